@@ -1,0 +1,37 @@
+# The contract with a newcomer: make test, make run, make demo, make bench.
+# Each target installs what it needs first (scripts/install-deps.sh).
+SHELL := /bin/bash
+BUILD ?= build
+JOBS ?= 2
+BUILD_TYPE ?= RelWithDebInfo
+CMAKE_FLAGS ?=
+
+.PHONY: all deps ui build test run demo bench fuzz clean
+
+all: build
+
+deps:
+	@bash scripts/install-deps.sh
+
+# The page, built into ui/dist/ and packed into the executable by the build.
+ui: deps
+	@if [ -f ui/package.json ]; then npm --prefix ui run build --silent; fi
+
+build: ui
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS)
+
+test: build
+	@bash scripts/run-tests.sh $(BUILD)
+
+run: build
+	@echo "make run: the window host is not built yet" >&2; exit 1
+
+demo: build
+	@echo "make demo: the emulated controller and the window host are not built yet" >&2; exit 1
+
+bench: build
+	@bash scripts/run-bench.sh $(BUILD)
+
+clean:
+	rm -rf $(BUILD) build-*

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kelo::device {
+
+enum class DeviceType : std::uint8_t { Unknown = 0, Lumo = 1, Vanta = 2, Ostrix = 3 };
+enum class DeviceStatus : std::uint8_t { NotConfigured = 0, NeedsUpdate = 1, UpToDate = 2, Unknown = 3 };
+
+std::string_view to_string(DeviceType type) noexcept;
+std::string_view to_string(DeviceStatus status) noexcept;
+
+// A controller's serial port and whether the controller runs its boot loader.
+struct DevicePort {
+  std::string portName;
+  bool isDfu = false;
+  friend bool operator==(const DevicePort&, const DevicePort&) = default;
+};
+
+// Description of a found controller.
+struct DeviceInfo {
+  std::string deviceModel;
+  DeviceType deviceType = DeviceType::Unknown;
+  std::string serial;
+  DeviceStatus status = DeviceStatus::Unknown;
+  std::optional<std::string> version;
+  std::optional<std::string> updatedAt;
+  friend bool operator==(const DeviceInfo&, const DeviceInfo&) = default;
+};
+
+// Compact JSON with members in their fixed order.
+std::string to_json(const DevicePort& port);
+std::string to_json(const DeviceInfo& info);
+// The find_device answer: [DeviceInfo, DevicePort].
+std::string to_json(const DeviceInfo& info, const DevicePort& port);
+
+}  // namespace kelo::device

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <filesystem>
+
+#include "clock.h"
+#include "serial_port.h"
+#include "usb_channel.h"
+
+namespace kelo::device {
+
+// What every device operation works with: the platform (or the emulator)
+// behind small interfaces, and the folder the firmware images live in.
+struct DeviceServices {
+  SerialBackend& serial;
+  UsbBackend& usb;
+  Clock& clock;
+  // The folder of the running executable; empty when it could not be found.
+  std::filesystem::path resource_dir;
+};
+
+}  // namespace kelo::device

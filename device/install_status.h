@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace kelo::device {
+
+// Progress values of the setup image and of the program installation,
+// payload of the "install-status" event (sent by name).
+enum class InstallStatus : std::uint8_t {
+  Unknown = 0,
+  Success,
+  Error,
+  CryptochipInitStart,
+  CryptochipInitSuccess,
+  CryptochipInitError,
+  MemoryInitStart,
+  MemoryInitSuccess,
+  MemoryInitError,
+  FirmwareInstallStart,
+  FirmwareInstallSuccess,
+  FirmwareInstallError,
+  InitComplete,
+};
+
+std::string_view to_string(InstallStatus status) noexcept;
+
+// Maps a status byte of the setup image; bytes it does not list are Unknown.
+InstallStatus install_status_from_byte(std::uint8_t byte) noexcept;
+
+inline constexpr std::string_view kInstallStatusEvent = "install-status";
+
+}  // namespace kelo::device

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <asio/awaitable.hpp>
+#include <expected>
+
+#include "device_error.h"
+#include "device_services.h"
+#include "event_sink.h"
+
+namespace kelo::device {
+
+// Writes "firmware/setup.bin" into the controller, switching it into its
+// boot loader first when it runs its normal firmware.
+asio::awaitable<std::expected<void, DeviceError>> install_setup(DeviceServices& services,
+                                                                EventSink& events);
+
+// Follows the setup image's progress until the memory is ready, then writes
+// "firmware/program.bin"; reports progress as "install-status" events.
+asio::awaitable<std::expected<void, DeviceError>> install_program(DeviceServices& services,
+                                                                  EventSink& events);
+
+}  // namespace kelo::device

@@ -1,0 +1,72 @@
+#include "dispatcher.h"
+
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+#include <asio/post.hpp>
+#include <nlohmann/json.hpp>
+
+#include "command_table.h"
+
+namespace kelo::host {
+
+namespace {
+
+const Command* find_command(std::string_view name) {
+  for (const auto& command : command_table()) {
+    if (command.name == name) return &command;
+  }
+  return nullptr;
+}
+
+void deliver(Reply& reply, CommandAnswer answer) {
+  if (answer) reply.resolve(std::move(*answer));
+  else reply.reject(std::move(answer.error()));
+}
+
+asio::awaitable<void> run_task(const Command& command, JsonArgs args, CommandEnvironment& env,
+                               std::shared_ptr<Reply> reply) {
+  CommandAnswer answer = std::unexpected(nlohmann::json("internal error").dump());
+  try {
+    answer = co_await command.task_body(std::move(args), env);
+  } catch (const std::exception& error) {
+    // A body that throws still answers: the page must never wait forever.
+    answer = std::unexpected(nlohmann::json(std::string("internal error: ") + error.what()).dump());
+  }
+  deliver(*reply, std::move(answer));
+}
+
+}  // namespace
+
+std::string unknown_command_error(std::string_view name) {
+  return nlohmann::json("Command " + std::string(name) + " not found").dump();
+}
+
+bool Dispatcher::dispatch(std::string_view name, JsonArgs args, std::shared_ptr<Reply> reply) {
+  const Command* command = find_command(name);
+  if (command == nullptr) return false;
+  if (command->inline_body != nullptr) {
+    deliver(*reply, command->inline_body(args, env_));
+  } else {
+    asio::co_spawn(env_.executor, run_task(*command, std::move(args), env_, std::move(reply)),
+                   asio::detached);
+  }
+  return true;
+}
+
+bool Dispatcher::dispatch(std::string_view name, std::string_view args_json,
+                          std::shared_ptr<Reply> reply) {
+  const Command* command = find_command(name);
+  if (command == nullptr) return false;
+  auto args = parse_json_args(args_json.empty() ? std::string_view("{}") : args_json);
+  if (!args) {
+    auto error =
+        nlohmann::json("invalid args for command `" + std::string(name) + "`: " + args.error()).dump();
+    // Task commands answer after dispatch has returned, errors included.
+    if (command->inline_body != nullptr) reply->reject(std::move(error));
+    else asio::post(env_.executor, [reply, error = std::move(error)]() mutable { reply->reject(std::move(error)); });
+    return true;
+  }
+  return dispatch(name, std::move(*args), std::move(reply));
+}
+
+}  // namespace kelo::host

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "command_environment.h"
+#include "json_args.h"
+#include "reply.h"
+
+namespace kelo::host {
+
+class Dispatcher {
+ public:
+  explicit Dispatcher(CommandEnvironment& env) : env_(env) {}
+
+  // Takes over the reply and answers it exactly once when `name` is a
+  // command; returns false, leaving the reply untouched, when it is not.
+  bool dispatch(std::string_view name, JsonArgs args, std::shared_ptr<Reply> reply);
+
+  // As above, with the arguments as JSON text. Text that does not parse is
+  // answered with an argument error.
+  bool dispatch(std::string_view name, std::string_view args_json, std::shared_ptr<Reply> reply);
+
+ private:
+  CommandEnvironment& env_;
+};
+
+// The rejection for a name that is not a command: "Command <name> not found".
+std::string unknown_command_error(std::string_view name);
+
+}  // namespace kelo::host

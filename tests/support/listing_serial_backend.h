@@ -1,0 +1,32 @@
+#pragma once
+
+#include <vector>
+
+#include "device/serial_port.h"
+
+namespace kelo::test {
+
+// A serial backend that only lists: for lookups that never open a port.
+class ListingSerialBackend final : public device::SerialBackend {
+ public:
+  std::vector<device::SerialPortInfo> ports;
+  bool listing_fails = false;
+  int listings = 0;
+
+  std::expected<std::vector<device::SerialPortInfo>, device::SerialFailure> list_ports() override {
+    ++listings;
+    if (listing_fails) return std::unexpected(device::SerialFailure::Io);
+    return ports;
+  }
+  std::expected<std::unique_ptr<device::SerialPort>, device::SerialFailure> open(
+      const std::string&, const device::SerialSettings&) override {
+    return std::unexpected(device::SerialFailure::NoSuchPort);
+  }
+};
+
+inline device::SerialPortInfo usb_port(std::string name, std::uint16_t vid, std::uint16_t pid,
+                                       std::optional<std::string> serial = "SN1") {
+  return {std::move(name), true, vid, pid, std::move(serial)};
+}
+
+}  // namespace kelo::test
