@@ -82,8 +82,10 @@ describe('drivers', () => {
   });
 });
 
+type PathCase = { name: string; script: Record<string, Answer | Answer[]>; path: string[]; port: unknown };
+
 describe('finding the controller and entering boot mode', () => {
-  it.each([
+  it.each<PathCase>([
     {
       name: 'normal mode, boot-mode entry works',
       script: { enter_boot_mode: { ok: bootPort } },
