@@ -5,7 +5,7 @@
 # The SVG sources are themselves drawn by scripts; run those first when changing a picture:
 #   /usr/bin/python3 draw_device.py       -> src/kelo-device.svg
 #   /usr/bin/python3 draw_backgrounds.py  -> src/splash-quarn.svg, banner-quarn.svg, splash.svg, banner.svg
-#   /usr/bin/python3 make_wordmark.py     -> src/halvik-quarn-logo.svg, ../src/components/wordmarkPaths.ts
+#   /usr/bin/python3 make_lettering.py     -> src/halvik-quarn-logo.svg, ../src/components/wordmarkPaths.ts, ../src/drawings/letteringPaths.ts
 set -eu
 cd "$(dirname "$0")"
 
