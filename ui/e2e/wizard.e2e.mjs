@@ -237,7 +237,58 @@ async function driversRefused(context, url, { language, width, height }) {
   await w.page.close();
 }
 
-export const tests = [];
+/** The welcome tile at the window heights around the two short-window limits. */
+async function tileSizes(context, url) {
+  const w = await openWizard(context, url, {
+    language: 'en',
+    width: 800,
+    height: 800,
+    answers: { get_language: [{ ok: 'en-GB' }], has_kelo_drivers: [{ ok: true }] },
+  });
+  await w.page.getByRole('button', { name: TEXTS.en.start }).waitFor();
+  const sizes = [];
+  for (const height of [800, 751, 750, 700, 651, 650, 600]) {
+    await w.page.setViewportSize({ width: 800, height });
+    sizes.push(await w.page.locator('.welcome-tile').evaluate((el) => `${el.offsetWidth}x${el.offsetHeight}`));
+  }
+  assert.deepEqual(sizes, ['380x380', '380x380', '288x288', '288x288', '288x288', '256x256', '256x256']);
+  await w.page.close();
+}
+
+/** In a window too short for the screen, only the content area scrolls and the header shows its divider. */
+async function scrollingContent(context, url) {
+  const w = await openWizard(context, url, {
+    language: 'it',
+    width: 800,
+    height: 480,
+    answers: { get_language: [{ ok: 'it-CH' }], has_kelo_drivers: [{ ok: true }], find_device: [{ fail: 'NotFound' }] },
+  });
+  await w.press(TEXTS.it.start);
+  await w.waitForState('connect-usb');
+  const layout = () =>
+    w.page.evaluate(() => {
+      const content = document.querySelector('.app-content');
+      const footer = document.querySelector('.app-footer').getBoundingClientRect();
+      return {
+        scrolls: content.scrollHeight > content.clientHeight,
+        divided: document.querySelector('.app-header').classList.contains('app-header--divided'),
+        pageScrolls: document.scrollingElement.scrollHeight > window.innerHeight,
+        footerAtBottom: Math.round(footer.bottom) === window.innerHeight,
+      };
+    });
+  assert.deepEqual(await layout(), { scrolls: true, divided: true, pageScrolls: false, footerAtBottom: true });
+  await w.page.locator('.app-content').evaluate((el) => el.scrollTo(0, el.scrollHeight));
+  await w.shot('scrolled');
+  await w.page.setViewportSize({ width: 800, height: 800 });
+  await w.page.waitForFunction(() => !document.querySelector('.app-header--divided'));
+  assert.deepEqual(await layout(), { scrolls: false, divided: false, pageScrolls: false, footerAtBottom: true });
+  await w.page.close();
+}
+
+export const tests = [
+  { name: 'welcome tile at short window heights', run: tileSizes },
+  { name: 'content scrolls inside the frame', run: scrollingContent },
+];
 for (const language of ['it', 'en']) {
   for (const size of SIZES) {
     const options = { language, ...size };

@@ -1,7 +1,7 @@
 import type { Bridge } from '../bridge';
 import { useWizard } from '../machine/useWizard';
 import type { WizardStateName } from '../machine/wizardMachine';
-import { Screen } from '../screens/Screens';
+import { Screen } from '../screens/Screen';
 import { actionBar } from '../view/rules';
 import { ActionBar } from './ActionBar';
 import { AppShell } from './AppShell';

@@ -9,7 +9,7 @@ export function ConnectDrawing({ label }: { label: string }) {
     <Drawing kind="connect" width={191} height={379} label={label}>
       <Controller />
       <g class="kd-plug">
-        <path class="kd-accent" d={`M${x} ${BODY_BOTTOM + 22}l-5 5m5 -5l5 5M${x} ${BODY_BOTTOM + 14}v8`} />
+        <path class="kd-accent" d={`M${x - 5} ${BODY_BOTTOM + 17}l5 -5l5 5M${x} ${BODY_BOTTOM + 12}v12`} />
         <rect class="kd-accent" x={x - 10} y={tip} width={20} height={12} rx={4} />
         <path class="kd-accent" d={`M${x - 5} ${tip + 6}h10`} />
         <rect class="kd-accent kd-accent-body" x={x - 15} y={tip + 12} width={30} height={40} rx={7} />

@@ -48,12 +48,23 @@ export function LedOutlines() {
   );
 }
 
+/** Softens the LED glows; one per drawing that has lit LEDs. */
+export function LedGlowFilter() {
+  return (
+    <defs>
+      <filter id="led-glow-soft" x="-50%" y="-50%" width="200%" height="200%">
+        <feGaussianBlur stdDeviation="3" />
+      </filter>
+    </defs>
+  );
+}
+
 /** The lit element of one LED: its light and, behind it, a glow 30 units across. */
 export function LitLed({ led }: { led: 1 | 2 | 3 | 4 }) {
   const x = LED_X[led - 1];
   return (
     <g id={`led-${led}`} class="kd-led">
-      <rect id={`led-${led}-glow`} class="kd-led-glow" x={x - 15} y={LED_Y - 15} width={30} height={30} rx={9} />
+      <rect id={`led-${led}-glow`} class="kd-led-glow" x={x - 15} y={LED_Y - 15} width={30} height={30} rx={10} filter="url(#led-glow-soft)" />
       <rect id={`led-${led}-light`} class="kd-led-light" x={x - 4} y={LED_Y - 4} width={8} height={8} rx={1} />
     </g>
   );

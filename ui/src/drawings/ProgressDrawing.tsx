@@ -1,5 +1,5 @@
 import type { LedState } from '../view/rules';
-import { Controller, LitLed } from './Controller';
+import { Controller, LedGlowFilter, LitLed } from './Controller';
 import { Drawing } from './Drawing';
 
 /** The controller whose four status LEDs follow the reset's progress. */
@@ -7,6 +7,7 @@ export function ProgressDrawing({ leds, label }: { leds: LedState[]; label: stri
   const classes = ['animation__device-kelo--configuration', ...leds.map(({ led, status }) => `kelo__led-${led}--${status}`)];
   return (
     <Drawing kind="progress" class={classes.join(' ')} width={191} height={244} label={label}>
+      <LedGlowFilter />
       <Controller />
       {leds.map(({ led }) => (
         <LitLed key={led} led={led} />

@@ -1,4 +1,4 @@
-import { Controller, LitLed, RESET_BUTTON } from './Controller';
+import { Controller, LedGlowFilter, LitLed, RESET_BUTTON } from './Controller';
 import { Drawing } from './Drawing';
 
 const OFFSET_X = 68;
@@ -20,6 +20,7 @@ export function ResetDrawing({ label, manual = false }: { label: string; manual?
       height={height}
       label={label}
     >
+      {manual && <LedGlowFilter />}
       <g transform={`translate(${OFFSET_X} 0)`}>
         <Controller />
         {manual && <LitLed led={1} />}
