@@ -192,7 +192,10 @@ async function measures(context, url, { language, width, height }) {
   });
   assert.deepEqual(await box('.welcome-tile'), short ? { width: 256, height: 256 } : { width: 380, height: 380 });
   assert.equal((await box('.app-header__banner')).height, short ? 16 : 24);
-  assert.equal((await box('.app-header__logo')).width, short ? 128 : 160);
+  // The wordmark keeps its 168 x 26 proportions.
+  const logo = await box('.app-header__logo');
+  assert.equal(logo.width, short ? 128 : 160);
+  assert.ok(Math.abs(logo.height - (logo.width * 26) / 168) < 0.1, `wordmark ${logo.width}x${logo.height}`);
   assert.deepEqual(await box('.button-primary').then((b) => b.height), 40);
   assert.ok((await box('.action-bar')).height >= 56);
   assert.equal(await w.page.evaluate(() => document.fonts.check('500 16px RethinkSans')), true);
