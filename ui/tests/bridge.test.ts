@@ -15,8 +15,8 @@ function hostWith(channel: 'webkit' | 'webview2') {
 describe('native bridge', () => {
   it('installs window.__kelo when the module loads', () => {
     expect(nativeBridge).toBeDefined();
-    expect(typeof (window as HostWindow).__kelo?.reply).toBe('function');
-    expect(typeof (window as HostWindow).__kelo?.event).toBe('function');
+    expect(typeof (globalThis as HostWindow).__kelo?.reply).toBe('function');
+    expect(typeof (globalThis as HostWindow).__kelo?.event).toBe('function');
   });
 
   it.each(['webkit', 'webview2'] as const)('sends numbered calls through %s', (channel) => {

@@ -277,8 +277,8 @@ describe('events the state does not take', () => {
   const progress = { type: 'UPDATE', command: 'MemoryInitStart' } as const;
 
   it.each([
-    { name: 'UPDATE in splash', events: [progress], script: {} },
-    { name: 'RETRY in splash', events: [{ type: 'RETRY' } as const], script: {} },
+    { name: 'UPDATE in splash', events: [progress] },
+    { name: 'RETRY in splash', events: [{ type: 'RETRY' } as const] },
   ])('$name is ignored', async ({ events }) => {
     const bridge = new ScriptedBridge({ has_kelo_drivers: { ok: true } });
     const wizard = await startWizard(bridge);
