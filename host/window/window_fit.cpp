@@ -1,0 +1,12 @@
+#include "window_fit.h"
+
+namespace kelo::host {
+
+int main_window_height(int physical_height, double scale_factor) {
+  // A system that reports no scale means 100 %.
+  const double scale = scale_factor > 0 ? scale_factor : 1.0;
+  const double logical_height = physical_height / scale;
+  return logical_height <= kSmallMonitorHeight ? kShortWindowHeight : kTallWindowHeight;
+}
+
+}  // namespace kelo::host
