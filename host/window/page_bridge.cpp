@@ -49,6 +49,10 @@ void write_line(std::ostream& out, std::string_view text) {
   out.flush();
 }
 
+void diagnose(std::ostream& diagnostics, std::string_view text) {
+  write_line(diagnostics, "kelo-factory-reset: " + std::string(text));
+}
+
 }  // namespace
 
 PageBridge::PageBridge(const AppDescription& app, Dispatcher& dispatcher, PageChannel& channel,
@@ -57,13 +61,13 @@ PageBridge::PageBridge(const AppDescription& app, Dispatcher& dispatcher, PageCh
 
 void PageBridge::on_page_message(const MessageSource& source, std::string_view text) {
   if (!accepts_bridge_message(app_, source)) {
-    write_line(diagnostics_, std::string("ignored a command call from ") +
-                                 (source.main_frame ? "the page " : "a frame of ") + source.uri);
+    diagnose(diagnostics_,
+             std::string("ignored a command call from ") + (source.main_frame ? "the page " : "a frame of ") + source.uri);
     return;
   }
   const BridgeMessage message = parse_bridge_message(text);
   if (const auto* drop = std::get_if<BridgeDrop>(&message)) {
-    write_line(diagnostics_, "ignored a command call: " + drop->diagnostic);
+    diagnose(diagnostics_, "ignored a command call: " + drop->diagnostic);
     return;
   }
   if (const auto* rejection = std::get_if<BridgeRejection>(&message)) {
@@ -76,7 +80,8 @@ void PageBridge::on_page_message(const MessageSource& source, std::string_view t
 }
 
 void PageBridge::on_console_message(ConsoleSource source, std::string_view text) {
-  write_line(source == ConsoleSource::Page ? console_ : diagnostics_, text);
+  if (source == ConsoleSource::Page) write_line(console_, text);
+  else diagnose(diagnostics_, "page: " + std::string(text));
 }
 
 void PageEventSink::emit(std::string_view event, std::string_view payload_json) noexcept {
