@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,9 +20,12 @@ class RecordingEvents final : public device::EventSink {
     device::Clock::time_point at;
   };
   std::vector<Event> events;
+  // Runs after each event is recorded: lets a test act at that moment.
+  std::function<void(const Event&)> on_emit;
 
   void emit(std::string_view event, std::string_view payload_json) noexcept override {
     events.push_back({std::string(event), std::string(payload_json), clock_.now()});
+    if (on_emit) on_emit(events.back());
   }
 
   // The status names carried by "install-status" events, in order. A
