@@ -1,5 +1,7 @@
 #include "serial_reads.h"
 
+#include <algorithm>
+
 namespace kelo::device {
 
 std::expected<std::uint8_t, ReadMiss> read_byte(SerialPort& port) {
