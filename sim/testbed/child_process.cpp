@@ -2,11 +2,12 @@
 
 #include <signal.h>
 #include <spawn.h>
-#include <sys/pidfd.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -14,6 +15,10 @@ namespace kelo::sim::testbed {
 
 namespace {
 constexpr const char* kPreloadLibrary = "libumockdev-preload.so.0";
+
+// Through syscall(): the C library's own wrappers are not declared for C++ here.
+int open_pidfd(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); }
+void send_signal(int pidfd, int number) { syscall(SYS_pidfd_send_signal, pidfd, number, nullptr, 0); }
 
 std::vector<char*> pointers(const std::vector<std::string>& texts) {
   std::vector<char*> result;
@@ -48,7 +53,7 @@ std::expected<ChildProcess, std::string> ChildProcess::spawn(const std::vector<s
   posix_spawnattr_destroy(&attributes);
   if (failure != 0) return std::unexpected("cannot run " + program[0] + ": " + std::strerror(failure));
 
-  const int pidfd = pidfd_open(pid, 0);
+  const int pidfd = open_pidfd(pid);
   if (pidfd < 0) {
     const std::string reason = std::strerror(errno);
     kill(pid, SIGKILL);
@@ -72,7 +77,7 @@ ChildProcess::~ChildProcess() {
 }
 
 void ChildProcess::signal(int number) const {
-  if (pidfd_ >= 0 && !reaped_) pidfd_send_signal(pidfd_, number, nullptr, 0);
+  if (pidfd_ >= 0 && !reaped_) send_signal(pidfd_, number);
 }
 
 std::expected<int, std::string> ChildProcess::wait() {
@@ -106,6 +111,22 @@ std::vector<std::string> preloaded_environment(char** own_environment, const std
   environment.push_back(preload);
   environment.insert(environment.end(), extra.begin(), extra.end());
   return environment;
+}
+
+}  // namespace kelo::sim::testbed
+
+namespace kelo::sim::testbed {
+
+bool preload_active() {
+  const char* preload = std::getenv("LD_PRELOAD");
+  return preload && std::strstr(preload, kPreloadLibrary) != nullptr;
+}
+
+void enable_preload() {
+  const char* preload = std::getenv("LD_PRELOAD");
+  std::string value = kPreloadLibrary;
+  if (preload && *preload) value += std::string(":") + preload;
+  setenv("LD_PRELOAD", value.c_str(), 1);
 }
 
 }  // namespace kelo::sim::testbed

@@ -39,4 +39,9 @@ class ChildProcess {
 // preload put first in LD_PRELOAD, plus the given extra entries.
 std::vector<std::string> preloaded_environment(char** own_environment, const std::vector<std::string>& extra);
 
+// Whether this process runs under the umockdev preload, and putting it first
+// in LD_PRELOAD for what this process executes next.
+bool preload_active();
+void enable_preload();
+
 }  // namespace kelo::sim::testbed

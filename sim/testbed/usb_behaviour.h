@@ -2,7 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
+#include <expected>
 #include <span>
 
 namespace kelo::sim::testbed {
@@ -16,17 +16,24 @@ struct ControlSetup {
 };
 
 // What an emulated USB device does with the requests that reach its usbfs
-// node. Called from umockdev's worker thread.
+// node, per program that opened it (the client key). Failures are errno
+// values as the kernel would give them: EPIPE for a stall, ENODEV for a
+// device that left the bus. Called from umockdev's worker thread.
 class UsbBehaviour {
  public:
+  using Client = const void*;
   virtual ~UsbBehaviour() = default;
-  // The length of the data stage (bytes written into data for an IN
-  // request), or nothing for a STALL.
-  virtual std::optional<std::size_t> control(const ControlSetup& setup, std::span<std::uint8_t> data) = 0;
-  virtual bool set_alt_setting(std::uint8_t interface_number, std::uint8_t alternate_setting) = 0;
-  // A USB port reset. False when the device comes back as another device:
-  // the kernel then drops the old one and the caller sees ENODEV.
-  virtual bool reset() = 0;
+  virtual int open(Client client) = 0;
+  virtual void close(Client client) = 0;
+  virtual int claim(Client client, std::uint8_t interface_number) = 0;
+  virtual int release(Client client, std::uint8_t interface_number) = 0;
+  virtual int set_alt_setting(Client client, std::uint8_t interface_number, std::uint8_t alternate_setting) = 0;
+  // The length of the data stage (bytes written into data for an IN request).
+  virtual std::expected<std::size_t, int> control(Client client, const ControlSetup& setup,
+                                                  std::span<std::uint8_t> data) = 0;
+  // A port reset. ENODEV when the device comes back as another one: the
+  // kernel then drops the old device.
+  virtual int reset(Client client) = 0;
 };
 
 }  // namespace kelo::sim::testbed

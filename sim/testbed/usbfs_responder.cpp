@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstddef>
 
+#include "client_watch.h"
+
 namespace kelo::sim::testbed {
 
 namespace {
@@ -15,6 +17,13 @@ constexpr std::size_t kSetupSize = 8;
 
 void answer(UMockdevIoctlClient* client, int result, int error) {
   umockdev_ioctl_client_complete(client, result, error);
+}
+
+// 0, or the errno the ioctl fails with.
+void finish(UMockdevIoctlClient* client, int error) { answer(client, error == 0 ? 0 : -1, error); }
+
+std::uint8_t interface_number(UMockdevIoctlData* data) {
+  return static_cast<std::uint8_t>(*reinterpret_cast<const unsigned int*>(data->data));
 }
 
 UMockdevIoctlData* resolve(UMockdevIoctlData* data, std::size_t offset, std::size_t size) {
@@ -34,6 +43,19 @@ UsbfsResponder::~UsbfsResponder() {
     g_object_unref(done.urb);
     if (done.buffer) g_object_unref(done.buffer);
   }
+}
+
+void UsbfsResponder::client_connected(UMockdevIoctlClient* client) {
+  watch_client_close(client, &UsbfsResponder::client_closed, this);
+  std::lock_guard lock(mutex_);
+  const int error = connected_ ? behaviour_->open(client) : ENODEV;
+  if (error != 0) refused_[client] = error;
+}
+
+void UsbfsResponder::client_closed(void* self, const void* client) {
+  auto* responder = static_cast<UsbfsResponder*>(self);
+  std::lock_guard lock(responder->mutex_);
+  if (responder->refused_.erase(client) == 0 && responder->connected_) responder->behaviour_->close(client);
 }
 
 void UsbfsResponder::disconnect() {
@@ -63,6 +85,7 @@ void UsbfsResponder::handle_ioctl(UMockdevIoctlClient* client) {
 
   std::unique_lock lock(mutex_);
   if (!connected_) return answer(client, -1, ENODEV);
+  if (const auto refused = refused_.find(client); refused != refused_.end()) return answer(client, -1, refused->second);
   switch (request) {
     case USBDEVFS_GET_CAPABILITIES:
       *reinterpret_cast<std::uint32_t*>(data->data) = USBDEVFS_CAP_BULK_CONTINUATION |
@@ -70,23 +93,29 @@ void UsbfsResponder::handle_ioctl(UMockdevIoctlClient* client) {
                                                       USBDEVFS_CAP_REAP_AFTER_DISCONNECT | USBDEVFS_CAP_ZERO_PACKET;
       return answer(client, 0, 0);
     case USBDEVFS_CLAIMINTERFACE:
+      return finish(client, behaviour_->claim(client, interface_number(data)));
     case USBDEVFS_RELEASEINTERFACE:
+      return finish(client, behaviour_->release(client, interface_number(data)));
     case USBDEVFS_DISCONNECT_CLAIM:
+      return finish(client, behaviour_->claim(
+                                client, static_cast<std::uint8_t>(
+                                            reinterpret_cast<const usbdevfs_disconnect_claim*>(data->data)->interface)));
     case USBDEVFS_CLEAR_HALT:
     case USBDEVFS_SETCONFIGURATION:
       return answer(client, 0, 0);
     case USBDEVFS_SETINTERFACE: {
       const auto* setting = reinterpret_cast<const usbdevfs_setinterface*>(data->data);
-      const bool accepted = behaviour_->set_alt_setting(static_cast<std::uint8_t>(setting->interface),
-                                                        static_cast<std::uint8_t>(setting->altsetting));
-      return accepted ? answer(client, 0, 0) : answer(client, -1, EINVAL);
+      return finish(client, behaviour_->set_alt_setting(client, static_cast<std::uint8_t>(setting->interface),
+                                                        static_cast<std::uint8_t>(setting->altsetting)));
     }
     case USBDEVFS_RESET: {
-      if (behaviour_->reset()) return answer(client, 0, 0);
-      // The device re-enumerates as another one; the kernel drops this node.
-      connected_ = false;
-      behaviour_.reset();
-      return answer(client, -1, ENODEV);
+      const int error = behaviour_->reset(client);
+      if (error == ENODEV) {
+        // The device re-enumerates as another one; the kernel drops this node.
+        connected_ = false;
+        behaviour_.reset();
+      }
+      return finish(client, error);
     }
     case USBDEVFS_GETDRIVER:
     case USBDEVFS_IOCTL:
@@ -101,11 +130,12 @@ void UsbfsResponder::handle_ioctl(UMockdevIoctlClient* client) {
 void UsbfsResponder::submit(UMockdevIoctlClient* client, UMockdevIoctlData* urb_data) {
   std::lock_guard lock(mutex_);
   if (!connected_) return answer(client, -1, ENODEV);
+  if (const auto refused = refused_.find(client); refused != refused_.end()) return answer(client, -1, refused->second);
   auto* urb = reinterpret_cast<usbdevfs_urb*>(urb_data->data);
   UMockdevIoctlData* buffer =
       urb->buffer_length > 0 ? resolve(urb_data, offsetof(usbdevfs_urb, buffer), urb->buffer_length) : nullptr;
   if (urb->type == USBDEVFS_URB_TYPE_CONTROL && buffer && urb->buffer_length >= static_cast<int>(kSetupSize)) {
-    run_control(urb_data, buffer);
+    run_control(client, urb_data, buffer);
   } else {
     urb->status = -EPIPE;
     urb->actual_length = 0;
@@ -116,15 +146,16 @@ void UsbfsResponder::submit(UMockdevIoctlClient* client, UMockdevIoctlData* urb_
   answer(client, 0, 0);
 }
 
-void UsbfsResponder::run_control(UMockdevIoctlData* urb_data, UMockdevIoctlData* buffer) {
+void UsbfsResponder::run_control(UMockdevIoctlClient* client, UMockdevIoctlData* urb_data,
+                                 UMockdevIoctlData* buffer) {
   auto* urb = reinterpret_cast<usbdevfs_urb*>(urb_data->data);
   std::uint8_t* bytes = buffer->data;
   const ControlSetup setup{bytes[0], bytes[1], static_cast<std::uint16_t>(bytes[2] | bytes[3] << 8),
                            static_cast<std::uint16_t>(bytes[4] | bytes[5] << 8),
                            static_cast<std::uint16_t>(bytes[6] | bytes[7] << 8)};
   const std::size_t room = std::min<std::size_t>(setup.length, static_cast<std::size_t>(urb->buffer_length) - kSetupSize);
-  const auto transferred = behaviour_->control(setup, std::span<std::uint8_t>(bytes + kSetupSize, room));
-  urb->status = transferred ? 0 : -EPIPE;
+  const auto transferred = behaviour_->control(client, setup, std::span<std::uint8_t>(bytes + kSetupSize, room));
+  urb->status = transferred ? 0 : -transferred.error();
   urb->actual_length = transferred ? static_cast<int>(std::min(*transferred, room)) : 0;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 
@@ -18,6 +19,7 @@ class UsbfsResponder final : public IoctlResponder {
   UsbfsResponder(std::shared_ptr<UsbBehaviour> behaviour, CompletionFifo fifo);
   ~UsbfsResponder() override;
 
+  void client_connected(UMockdevIoctlClient* client) override;
   void handle_ioctl(UMockdevIoctlClient* client) override;
   // The device left the bus: from now on every request fails with ENODEV.
   void disconnect();
@@ -29,12 +31,14 @@ class UsbfsResponder final : public IoctlResponder {
   };
   void submit(UMockdevIoctlClient* client, UMockdevIoctlData* urb_data);
   void reap(UMockdevIoctlClient* client, UMockdevIoctlData* pointer);
-  void run_control(UMockdevIoctlData* urb_data, UMockdevIoctlData* buffer);
+  void run_control(UMockdevIoctlClient* client, UMockdevIoctlData* urb_data, UMockdevIoctlData* buffer);
+  static void client_closed(void* self, const void* client);
 
   std::mutex mutex_;
   std::shared_ptr<UsbBehaviour> behaviour_;
   CompletionFifo fifo_;
   std::deque<Completed> completed_;
+  std::map<const void*, int> refused_;  // clients whose open the device refused, with the errno
   bool connected_ = true;
 };
 
