@@ -100,9 +100,12 @@ const Scenario* find_scenario(std::string_view name) {
 ControllerConfig scale_timings(ControllerConfig config, double scale) {
   config.touch_reboot_time = scaled(config.touch_reboot_time, scale);
   config.restart_time = scaled(config.restart_time, scale);
+  // Flash work keeps at least 1 ms: a DfuSe boot loader always answers the
+  // first GETSTATUS after a command with dfuDNBUSY, and hosts such as
+  // dfu-util insist on it.
   for (auto* work : {&config.dfu.erase_time, &config.dfu.mass_erase_time, &config.dfu.set_address_time,
                      &config.dfu.write_time, &config.dfu.manifest_time}) {
-    *work = scaled(*work, scale);
+    if (work->count() > 0) *work = std::max(milliseconds{1}, scaled(*work, scale));
   }
   scale_setup(config.setup, scale);
   if (config.later_setup) scale_setup(*config.later_setup, scale);

@@ -5,9 +5,11 @@
 //   serial_probe list
 //   serial_probe touch [TIMEOUT_MS]
 //   serial_probe wait-boot [TIMEOUT_MS]
+//   serial_probe wait-normal [TIMEOUT_MS]
+//   serial_probe status [TIMEOUT_MS]   the setup image's handshake and status frames
 //
 // Output lines: "port NAME VID:PID SERIAL", "normal NAME", "left NAME",
-// "boot NAME", "timeout".
+// "boot NAME", "handshake", "status XX", "timeout".
 #include <libserialport.h>
 
 #include <chrono>
@@ -98,6 +100,84 @@ int wait_for_boot(std::optional<std::string> gone, std::chrono::milliseconds tim
   return 1;
 }
 
+int wait_for_normal(std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (const auto port = first(normal_mode)) {
+      std::printf("normal %s\n", port->name.c_str());
+      return 0;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  std::printf("timeout\n");
+  return 1;
+}
+
+// Reads one byte, waiting until the deadline.
+std::optional<unsigned char> next_byte(sp_port* port, std::chrono::steady_clock::time_point deadline) {
+  while (std::chrono::steady_clock::now() < deadline) {
+    unsigned char byte = 0;
+    const int got = sp_blocking_read(port, &byte, 1, 50);
+    if (got < 0) return std::nullopt;
+    if (got == 1) return byte;
+  }
+  return std::nullopt;
+}
+
+// Answers the setup image's handshake and prints each status report until
+// MemoryInitSuccess.
+int follow_status(std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  std::optional<Port> controller;
+  while (!(controller = first(normal_mode)) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (!controller) {
+    std::printf("timeout\n");
+    return 1;
+  }
+  sp_port* port = nullptr;
+  if (sp_get_port_by_name(controller->name.c_str(), &port) != SP_OK || sp_open(port, SP_MODE_READ_WRITE) != SP_OK ||
+      sp_set_baudrate(port, 9600) != SP_OK || sp_set_dtr(port, SP_DTR_ON) != SP_OK) {
+    std::printf("open failed: %s\n", sp_last_error_message());
+    return 1;
+  }
+  int status = 1;
+  bool after_ff = false;
+  while (auto byte = next_byte(port, deadline)) {
+    if (after_ff && *byte == 0x55) break;
+    after_ff = *byte == 0xff;
+  }
+  const unsigned char answer[2] = {0xff, 0x55};
+  if (sp_blocking_write(port, answer, sizeof answer, 500) == 2) {
+    std::printf("handshake\n");
+    // Frames: FF 0F, reserved word, tag, 32-bit length, payload.
+    while (auto byte = next_byte(port, deadline)) {
+      if (*byte != 0xff || next_byte(port, deadline) != 0x0f) continue;
+      unsigned char header[8];
+      bool complete = true;
+      for (auto& part : header) {
+        const auto got = next_byte(port, deadline);
+        complete = complete && got;
+        part = got.value_or(0);
+      }
+      const unsigned length = header[4] | header[5] << 8 | header[6] << 16 | static_cast<unsigned>(header[7]) << 24;
+      if (!complete || length != 1) continue;
+      const auto code = next_byte(port, deadline);
+      if (!code) break;
+      std::printf("status %02x\n", *code);
+      if (*code == 0x21) {
+        status = 0;
+        break;
+      }
+    }
+  }
+  if (status != 0) std::printf("timeout\n");
+  sp_close(port);
+  sp_free_port(port);
+  return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -111,6 +191,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (command == "wait-boot") return wait_for_boot(std::nullopt, timeout);
+  if (command == "wait-normal") return wait_for_normal(timeout);
+  if (command == "status") return follow_status(timeout);
   if (command == "touch") {
     const auto controller = first(normal_mode);
     if (!controller) {
@@ -124,6 +206,6 @@ int main(int argc, char** argv) {
     }
     return wait_for_boot(controller->name, timeout);
   }
-  std::fprintf(stderr, "usage: serial_probe list | touch [TIMEOUT_MS] | wait-boot [TIMEOUT_MS]\n");
+  std::fprintf(stderr, "usage: serial_probe list | touch | wait-boot | wait-normal | status [TIMEOUT_MS]\n");
   return 2;
 }

@@ -5,6 +5,10 @@
 //
 // Output lines: "device VID:PID", "alt N NAME", "functional ATTRIBUTES
 // TRANSFER_SIZE VERSION" (hex), "languages ID...".
+//
+//   usb_probe          describe the boot loader
+//   usb_probe reset    give it a USB reset ("reset: re-enumerated" when it
+//                      comes back as another device, as libusb reports it)
 #include <libusb-1.0/libusb.h>
 
 #include <cstdio>
@@ -78,9 +82,24 @@ int describe(libusb_device* device) {
   return status;
 }
 
+int reset(libusb_device* device) {
+  libusb_device_handle* handle = nullptr;
+  if (int error = libusb_open(device, &handle); error != 0) {
+    std::printf("open failed: %s\n", libusb_error_name(error));
+    return 1;
+  }
+  const int result = libusb_reset_device(handle);
+  std::printf("reset: %s\n", result == 0 ? "same device"
+                             : result == LIBUSB_ERROR_NOT_FOUND ? "re-enumerated"
+                                                                : libusb_error_name(result));
+  libusb_close(handle);
+  return result == 0 || result == LIBUSB_ERROR_NOT_FOUND ? 0 : 1;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const bool resetting = argc > 1 && std::strcmp(argv[1], "reset") == 0;
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   libusb_context* context = nullptr;
   if (libusb_init(&context) != 0) {
@@ -96,7 +115,7 @@ int main() {
     if (libusb_get_device_descriptor(list[i], &descriptor) != 0) continue;
     if (descriptor.idVendor == 0x2341 && descriptor.idProduct == 0x0364) {
       found = true;
-      status = describe(list[i]);
+      status = resetting ? reset(list[i]) : describe(list[i]);
     }
   }
   if (!found) std::printf("no boot loader\n");
