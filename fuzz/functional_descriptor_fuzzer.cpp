@@ -1,6 +1,6 @@
 // Any configuration a device may describe, and any answer to
 // GET_DESCRIPTOR 0x2100: no crash, and a descriptor is only ever read from
-// a block of type 0x21 that holds all nine bytes.
+// a block of type 0x21 whose first descriptor holds all nine bytes.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -21,12 +21,13 @@ bool qualifies(const std::vector<std::uint8_t>& bytes) { return bytes.size() >= 
 void check(const kelo::device::FunctionalDescriptorSearch& search, const std::vector<std::uint8_t>* first) {
   switch (search.outcome) {
     case DescriptorSearch::Found:
-      if (first == nullptr || first->size() < 9 || *kelo::device::read_functional_descriptor(*first) != search.descriptor) {
+      if (first == nullptr || first->size() < 9 || (*first)[0] < 9 ||
+          *kelo::device::read_functional_descriptor(*first) != search.descriptor) {
         std::abort();
       }
       break;
     case DescriptorSearch::Truncated:
-      if (first == nullptr || first->size() >= 9) std::abort();
+      if (first == nullptr || (first->size() >= 9 && (*first)[0] >= 9)) std::abort();
       break;
     case DescriptorSearch::NotInExtraBytes:
       if (first != nullptr) std::abort();
