@@ -8,7 +8,7 @@ using namespace device;
 
 class Handle final : public UsbDeviceHandle {
  public:
-  Handle(std::unique_ptr<UsbDeviceHandle> inner, const InterposedUsb::Hook& hook)
+  Handle(std::unique_ptr<UsbDeviceHandle> inner, const InterposedUsb::Hooks& hook)
       : inner_(std::move(inner)), hook_(hook) {}
   std::expected<void, UsbFailure> claim_interface(std::uint8_t n) override { return inner_->claim_interface(n); }
   std::expected<void, UsbFailure> release_interface(std::uint8_t n) override { return inner_->release_interface(n); }
@@ -22,19 +22,23 @@ class Handle final : public UsbDeviceHandle {
   std::expected<std::size_t, UsbFailure> control_transfer(const UsbSetup& setup, std::span<std::uint8_t> data,
                                                           std::chrono::milliseconds timeout) override {
     auto result = inner_->control_transfer(setup, data, timeout);
-    hook_(setup, data, result);
+    hook_.on_transfer(setup, data, result);
     return result;
   }
-  std::expected<void, UsbFailure> reset_device() override { return inner_->reset_device(); }
+  std::expected<void, UsbFailure> reset_device() override {
+    auto result = inner_->reset_device();
+    hook_.on_reset(result);
+    return result;
+  }
 
  private:
   std::unique_ptr<UsbDeviceHandle> inner_;
-  const InterposedUsb::Hook& hook_;
+  const InterposedUsb::Hooks& hook_;
 };
 
 class Device final : public UsbDevice {
  public:
-  Device(std::unique_ptr<UsbDevice> inner, const InterposedUsb::Hook& hook) : inner_(std::move(inner)), hook_(hook) {}
+  Device(std::unique_ptr<UsbDevice> inner, const InterposedUsb::Hooks& hook) : inner_(std::move(inner)), hook_(hook) {}
   std::expected<UsbDeviceDescriptor, UsbFailure> descriptor() override { return inner_->descriptor(); }
   std::expected<std::unique_ptr<UsbDeviceHandle>, UsbFailure> open() override {
     auto handle = inner_->open();
@@ -44,12 +48,12 @@ class Device final : public UsbDevice {
 
  private:
   std::unique_ptr<UsbDevice> inner_;
-  const InterposedUsb::Hook& hook_;
+  const InterposedUsb::Hooks& hook_;
 };
 
 class Context final : public UsbContext {
  public:
-  Context(std::unique_ptr<UsbContext> inner, const InterposedUsb::Hook& hook) : inner_(std::move(inner)), hook_(hook) {}
+  Context(std::unique_ptr<UsbContext> inner, const InterposedUsb::Hooks& hook) : inner_(std::move(inner)), hook_(hook) {}
   std::expected<std::vector<std::unique_ptr<UsbDevice>>, UsbFailure> devices() override {
     auto devices = inner_->devices();
     if (devices) {
@@ -60,7 +64,7 @@ class Context final : public UsbContext {
 
  private:
   std::unique_ptr<UsbContext> inner_;
-  const InterposedUsb::Hook& hook_;
+  const InterposedUsb::Hooks& hook_;
 };
 
 }  // namespace
@@ -68,7 +72,7 @@ class Context final : public UsbContext {
 std::expected<std::unique_ptr<UsbContext>, UsbFailure> InterposedUsb::create_context() {
   auto context = inner_.create_context();
   if (!context) return context;
-  return std::make_unique<Context>(std::move(*context), hook_);
+  return std::make_unique<Context>(std::move(*context), hooks_);
 }
 
 }  // namespace kelo::test
