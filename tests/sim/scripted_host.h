@@ -13,6 +13,8 @@ using std::chrono::milliseconds;
 
 inline const device::SerialSettings kTouchLine{1200, false, false, milliseconds{10}};
 inline const device::SerialSettings kStatusLine{9600, false, false, milliseconds{500}};
+// A short time-out, so that reads end close to where a test wants them to.
+inline const device::SerialSettings kQuickLine{9600, false, false, milliseconds{10}};
 
 // A host that goes through the factory reset one plain step at a time; each
 // helper answers the name of the step that failed.
@@ -24,9 +26,12 @@ inline Outcome touch(Bench& bench, const std::string& port) {
   return {};
 }
 
-inline std::size_t read_exactly(device::SerialPort& port, std::span<std::uint8_t> buffer, int tries = 20) {
+// Reads until the buffer is full, for at most `limit` of virtual time.
+inline std::size_t read_exactly(Bench& bench, device::SerialPort& port, std::span<std::uint8_t> buffer,
+                                milliseconds limit = milliseconds{5000}) {
+  const auto until = bench.elapsed() + limit;
   std::size_t got = 0;
-  for (int i = 0; i < tries && got < buffer.size(); ++i) {
+  while (bench.elapsed() < until && got < buffer.size()) {
     auto n = port.read(buffer.subspan(got));
     if (!n) break;
     got += *n;
