@@ -85,10 +85,12 @@ inline Outcome download(Bench& bench, const std::vector<std::uint8_t>& image, Do
   if (!dfu.out(dfu::Request::Dnload, block, {})) return fail("end");
   auto status = dfu.get_status();
   if (!status) return fail("manifest");
-  if ((attributes & dfu::kManifestationTolerant) != 0) {
+  if ((attributes & dfu::kWillDetach) != 0) {
+    // It leaves by itself.
+  } else if ((attributes & dfu::kManifestationTolerant) != 0) {
     status = dfu.settle();
     if (!status || status->state != dfu::State::Idle) return fail("manifest");
-  } else if ((attributes & dfu::kWillDetach) == 0) {
+  } else {
     // The device waits for a reset, after which it re-enumerates.
     auto reset = dfu.handle().reset_device();
     if (reset || reset.error() != device::UsbFailure::NotFound) return fail("reset");
