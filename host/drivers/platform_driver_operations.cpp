@@ -1,20 +1,19 @@
 #include "platform_driver_operations.h"
 
+#ifdef _WIN32
+#include "windows_driver_operations.h"
+#else
+#include "udev_driver_operations.h"
+#endif
+
 namespace kelo::host {
 
-namespace {
-
-// Not built yet: reports the drivers as present.
-class AssumedDrivers final : public DriverOperations {
- public:
-  std::expected<bool, std::string> check_drivers() override { return true; }
-  std::expected<void, std::string> run_driver_installer() override { return {}; }
-};
-
-}  // namespace
-
 std::unique_ptr<DriverOperations> make_platform_driver_operations() {
-  return std::make_unique<AssumedDrivers>();
+#ifdef _WIN32
+  return std::make_unique<WindowsDriverOperations>(system_windows_driver_setup());
+#else
+  return std::make_unique<UdevDriverOperations>(system_udev_driver_setup());
+#endif
 }
 
 }  // namespace kelo::host
