@@ -1,0 +1,358 @@
+"""One run of the real program, watched and driven as a person would.
+
+The program runs on a private X display, under the emulated controller
+(`kelo-sim`) when a scenario is given. Its standard output is the wizard's
+state trace; the run keeps every entry and lets a walk wait for the next one
+it expects, press the page's button with the pointer, press the emulated
+controller's reset button, take screenshots and close the window.
+"""
+
+from __future__ import annotations
+
+import errno
+import os
+import queue
+import signal
+import subprocess
+import tempfile
+import threading
+import time
+from dataclasses import dataclass
+from pathlib import Path
+from typing import Callable
+
+from state_trace import TraceEntry, TraceParser, summarise
+from x_display import Window, XDisplay
+
+WINDOW_TITLE = "KELO Vostrel Factory Reset"
+PROGRAM_START_ADDRESS = 0x08040000
+FLASH_BASE = 0x08000000
+
+# Time for the page to paint a new state before its screenshot.
+SCREEN_SETTLE_S = 0.2
+
+
+class WalkFailed(Exception):
+    """A walk did not go as expected; the message says where it stood."""
+
+
+@dataclass
+class RunOptions:
+    build_dir: Path
+    artifacts: Path
+    scenario: str | None  # None: no emulated controller at all
+    echo: Callable[[str], None] = print
+    screenshots: bool = True  # one per screen as the run goes
+    time_scale: float | None = None
+
+
+class WizardRun:
+    def __init__(self, options: RunOptions):
+        self.options = options
+        self.started_at = time.monotonic()
+        self._entries: list[TraceEntry] = []
+        self._cursor = 0
+        self._cond = threading.Condition()
+        self._stdout_ended = False
+        self._process: subprocess.Popen | None = None
+        self._display: XDisplay | None = None
+        self._reader: threading.Thread | None = None
+        self._shooter: threading.Thread | None = None
+        self._shots: queue.Queue = queue.Queue()
+        self._shot_count = 0
+        self._seen: TraceEntry | None = None  # the last entry whose screen was looked at
+        self._window: Window | None = None
+        self._scratch = tempfile.TemporaryDirectory(prefix="kelo-e2e-")
+        self.control_path = Path(self._scratch.name) / "control"
+        self.flash_dump = options.artifacts / "flash.bin"
+        self.exit_code: int | None = None
+
+    # --- life cycle ---
+
+    def __enter__(self) -> WizardRun:
+        o = self.options
+        o.artifacts.mkdir(parents=True, exist_ok=True)
+        for stale in o.artifacts.glob("*.png"):
+            stale.unlink()
+        self.flash_dump.unlink(missing_ok=True)
+        try:
+            self._display = XDisplay(str(o.artifacts / "xvfb.log")).__enter__()
+            self._start_program()
+        except BaseException:
+            self.__exit__(None, None, None)
+            raise
+        return self
+
+    def _start_program(self) -> None:
+        o = self.options
+        bin_dir = o.build_dir / "bin"
+        program = bin_dir / "kelo-factory-reset"
+        command = [str(program)]
+        if o.scenario is not None:
+            command = [str(bin_dir / "kelo-sim"), "--scenario", o.scenario, "--flash-dump", str(self.flash_dump),
+                       "--verbose"]
+            if o.time_scale is not None:
+                command += ["--time-scale", str(o.time_scale)]
+            command += ["--", str(program)]
+        env = {k: v for k, v in os.environ.items() if k not in ("WAYLAND_DISPLAY", "KELO_SIM_TIME_SCALE")}
+        env.update(self._display.env())
+        env.update({"NO_AT_BRIDGE": "1", "GDK_BACKEND": "x11", "KELO_SIM_CONTROL": str(self.control_path)})
+        self._trace_file = open(o.artifacts / "stdout.txt", "w")
+        self._stderr_file = open(o.artifacts / "stderr.txt", "w")
+        self._process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                         stderr=self._stderr_file, env=env, text=True, bufsize=1)
+        self._reader = threading.Thread(target=self._read_trace, daemon=True)
+        self._reader.start()
+        if o.screenshots:
+            self._shooter = threading.Thread(target=self._shoot_screens, daemon=True)
+            self._shooter.start()
+
+    def __exit__(self, *exc) -> None:
+        if self._process is not None and self._process.poll() is None:
+            self._end_process()
+        if self._reader is not None:
+            self._reader.join(timeout=10)
+        if self._shooter is not None:
+            self._shots.put(None)
+            self._shooter.join(timeout=30)
+        if self._display is not None:
+            self._display.__exit__(None, None, None)
+        for f in ("_trace_file", "_stderr_file"):
+            if hasattr(self, f):
+                getattr(self, f).close()
+        self._scratch.cleanup()
+
+    def _end_process(self) -> None:
+        """Ends the program (through kelo-sim, which passes the signal on)."""
+        self._process.send_signal(signal.SIGTERM)
+        try:
+            self._process.wait(timeout=15)
+        except subprocess.TimeoutExpired:
+            self._process.kill()
+            self._process.wait()
+        self.exit_code = self._process.returncode
+
+    @property
+    def pid(self) -> int:
+        return self._process.pid
+
+    def elapsed(self) -> float:
+        return time.monotonic() - self.started_at
+
+    # --- the trace ---
+
+    def _read_trace(self) -> None:
+        parser = TraceParser()
+        for line in self._process.stdout:
+            self._trace_file.write(line)
+            self._trace_file.flush()
+            self._take(parser.feed(line, self.elapsed()))
+        self._take(parser.finish())
+        with self._cond:
+            self._stdout_ended = True
+            self._cond.notify_all()
+
+    def _take(self, items) -> None:
+        for kind, item in items:
+            if kind == "text":
+                if item.strip():
+                    self.options.echo(f"{'':10}| {item}")
+                continue
+            self.options.echo(f"{item.at:6.1f} s  {item.line}")
+            self.options.echo(f"{'':10}{summarise(item.context)}")
+            with self._cond:
+                self._entries.append(item)
+                self._cond.notify_all()
+            if self.options.screenshots:
+                self._shots.put(item)
+
+    @property
+    def entries(self) -> list[TraceEntry]:
+        with self._cond:
+            return list(self._entries)
+
+    def last_entry(self) -> TraceEntry | None:
+        with self._cond:
+            return self._entries[-1] if self._entries else None
+
+    def where(self) -> str:
+        last = self.last_entry()
+        if last is None:
+            return "before the wizard's first state"
+        return f"in state '{last.state}' ({summarise(last.context)})"
+
+    def wait_for(self, what: str, predicate: Callable[[TraceEntry], bool], timeout: float) -> TraceEntry:
+        """The next entry, from where the last wait stopped, that satisfies predicate."""
+        deadline = time.monotonic() + timeout
+        with self._cond:
+            while True:
+                while self._cursor < len(self._entries):
+                    entry = self._entries[self._cursor]
+                    self._cursor += 1
+                    if predicate(entry):
+                        return entry
+                if self._stdout_ended:
+                    code = self._process.wait()
+                    raise WalkFailed(f"the program ended (exit {code}) {self.where()} while waiting for {what}")
+                remaining = deadline - time.monotonic()
+                if remaining <= 0:
+                    raise WalkFailed(f"no {what} within {timeout:.0f} s: stuck {self.where()}")
+                self._cond.wait(remaining)
+
+    def wait_state(self, state: str, timeout: float, **fields) -> TraceEntry:
+        described = f"state '{state}'" + "".join(f" with {k} {v}" for k, v in fields.items())
+        return self.wait_for(described, lambda e: e.state == state and all(
+            e.field(k) == v for k, v in fields.items()), timeout)
+
+    def visited_states(self) -> list[str]:
+        """The states in the order entered (repeats of the same state folded)."""
+        states: list[str] = []
+        for entry in self.entries:
+            if not states or states[-1] != entry.state:
+                states.append(entry.state)
+        return states
+
+    def program_statuses(self) -> list[str]:
+        """The values of flashProgramStatus in the order they changed."""
+        values: list[str] = []
+        for entry in self.entries:
+            value = entry.field("flashProgramStatus")
+            if value is not None and (not values or values[-1] != value):
+                values.append(value)
+        return values
+
+    # --- the window ---
+
+    def window(self, timeout: float = 30) -> Window:
+        deadline = time.monotonic() + timeout
+        while self._window is None:
+            self._window = self._display.find_window(WINDOW_TITLE)
+            if self._window is None:
+                if time.monotonic() > deadline:
+                    raise WalkFailed(f"no window \"{WINDOW_TITLE}\" within {timeout:.0f} s")
+                time.sleep(0.1)
+        return self._window
+
+    def press_button(self, label: str, timeout: float = 15) -> None:
+        """Waits until the action bar shows its button, then clicks it."""
+        window = self.window()
+        deadline = time.monotonic() + timeout
+        while (where := self._display.find_button(window)) is None:
+            if time.monotonic() > deadline:
+                raise WalkFailed(f"no \"{label}\" button within {timeout:.0f} s {self.where()}")
+            time.sleep(0.15)
+        self.options.echo(f"{self.elapsed():6.1f} s  >> the user presses \"{label}\"")
+        self._display.click(window, *where)
+
+    def press_reset(self, times: int) -> None:
+        """The user presses the emulated controller's reset button."""
+        words = "once" if times == 1 else "twice" if times == 2 else f"{times} times"
+        self._tell_controller(f"press-reset {times}", f"presses the controller's reset button {words}")
+
+    def unplug(self) -> None:
+        self._tell_controller("unplug", "pulls the controller's USB cable")
+
+    def plug(self) -> None:
+        self._tell_controller("plug", "plugs the controller in")
+
+    def _tell_controller(self, command: str, action: str) -> None:
+        """One line to the emulated controller's control channel (a FIFO kelo-sim reads)."""
+        self.options.echo(f"{self.elapsed():6.1f} s  >> the user {action}")
+        deadline = time.monotonic() + 10
+        while True:
+            try:
+                fd = os.open(self.control_path, os.O_WRONLY | os.O_NONBLOCK)
+                break
+            except OSError as error:  # not made yet, or nobody reading yet
+                if error.errno not in (errno.ENOENT, errno.ENXIO) or time.monotonic() > deadline:
+                    raise WalkFailed(f"cannot reach the emulated controller's control channel: {error}")
+                time.sleep(0.05)
+        try:
+            os.write(fd, f"{command}\n".encode())
+        finally:
+            os.close(fd)
+
+    def screenshot(self, name: str) -> Path | None:
+        path = self.options.artifacts / f"{name}.png"
+        try:
+            return path if self._display.screenshot(self.window(timeout=5), str(path)) else None
+        except WalkFailed:
+            return None
+
+    def _shoot_screens(self) -> None:
+        """One screenshot per screen: each trace entry that changes what is drawn."""
+        last_key = None
+        while (entry := self._shots.get()) is not None:
+            key = (entry.state, entry.field("drivers"), entry.field("flashSetupStatus"),
+                   entry.field("flashProgramStatus"))
+            if key != last_key:
+                time.sleep(max(0.0, entry.at + SCREEN_SETTLE_S - self.elapsed()))
+                if self.last_entry() is not entry:
+                    continue  # the screen has moved on already; its successor gets the picture
+                last_key = key
+                self._shot_count += 1
+                name = f"{self._shot_count:02d}-{entry.state}{_screen_suffix(entry)}"
+                if self.screenshot(name):
+                    self.options.echo(f"{'':10}[screenshot {name}.png]")
+            with self._cond:
+                self._seen = entry
+                self._cond.notify_all()
+
+    def look(self, timeout: float = 10) -> None:
+        """A person reads the screen before acting: waits until the current
+        screen has been drawn (and pictured, when screenshots are taken)."""
+        if not self.options.screenshots:
+            time.sleep(SCREEN_SETTLE_S)
+            return
+        deadline = time.monotonic() + timeout
+        with self._cond:
+            while self._entries and self._seen is not self._entries[-1]:
+                remaining = deadline - time.monotonic()
+                if remaining <= 0:
+                    break
+                self._cond.wait(remaining)
+
+    # --- the end ---
+
+    def close_window(self, timeout: float = 15) -> int:
+        """Closes the window as a person would; ends the process if it stays."""
+        self.options.echo(f"{self.elapsed():6.1f} s  >> the user closes the window")
+        if self._shooter is not None:  # let the last screen's picture be taken first
+            self._shots.put(None)
+            self._shooter.join(timeout=10)
+            self._shooter = None
+        try:
+            self._display.close_window(self.window(timeout=5))
+            self.exit_code = self._process.wait(timeout=timeout)
+        except (subprocess.TimeoutExpired, WalkFailed):
+            self.options.echo(f"{'':10}the window did not close the program within {timeout:.0f} s: ending it")
+            self._end_process()
+        self._reader.join(timeout=10)
+        return self.exit_code
+
+    def flash_holds_program(self) -> tuple[bool, str]:
+        """Whether the dumped flash holds firmware/program.bin at 0x08040000."""
+        image = (self.options.build_dir / "bin" / "firmware" / "program.bin").read_bytes()
+        try:
+            flash = self.flash_dump.read_bytes()
+        except OSError as error:
+            return False, f"no flash dump: {error}"
+        start = PROGRAM_START_ADDRESS - FLASH_BASE
+        held = flash[start:start + len(image)]
+        if held == image:
+            return True, f"the flash holds firmware/program.bin ({len(image)} bytes) at 0x{PROGRAM_START_ADDRESS:08X}"
+        if len(held) < len(image):
+            return False, f"the flash dump ({len(flash)} bytes) ends before the program image would"
+        first = next(i for i, (a, b) in enumerate(zip(held, image)) if a != b)
+        return False, (f"the flash does not hold firmware/program.bin at 0x{PROGRAM_START_ADDRESS:08X}: "
+                       f"first difference at 0x{PROGRAM_START_ADDRESS + first:08X}")
+
+
+def _screen_suffix(entry: TraceEntry) -> str:
+    """What tells apart the pictures of one state's screens."""
+    if entry.state == "splash":
+        drivers = entry.field("drivers")
+        return "-checking" if drivers is None else ("-start" if drivers else "-install-drivers")
+    if entry.state == "configuration":
+        return "-" + str(entry.field("flashProgramStatus"))
+    return ""
