@@ -299,7 +299,7 @@ void Controller::after_dfu(TimePoint now) {
 }
 
 void Controller::touch(TimePoint now) {
-  if (config_.faults.ignores_touch) {
+  if (config_.faults.ignores_touch || (config_.faults.firmware_ignores_touch && mode_ != Mode::Setup)) {
     note(now, "1200-baud touch ignored");
     return;
   }

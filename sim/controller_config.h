@@ -53,6 +53,7 @@ struct StallFault {
 
 struct Faults {
   bool ignores_touch = false;            // the 1200-baud touch does nothing
+  bool firmware_ignores_touch = false;   // only the setup image (ours) answers the touch, not the firmware found
   bool boot_mode_never_appears = false;  // after a touch it leaves and never comes back
   bool program_never_starts = false;     // the program image hangs at power-up: the controller stays off the bus
   bool port_held = false;                // another program holds the serial port: opens are refused (Busy)

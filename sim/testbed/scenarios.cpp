@@ -22,7 +22,9 @@ ControllerConfig boot() {
 
 ControllerConfig touch_fails() {
   ControllerConfig config;
-  config.faults.ignores_touch = true;
+  // A controller's own firmware that misses the touch; the setup image the
+  // reset writes answers it, so the reset can finish after the manual step.
+  config.faults.firmware_ignores_touch = true;
   return config;
 }
 
@@ -69,7 +71,9 @@ ControllerConfig realistic() {
 constexpr Scenario kScenarios[] = {
     {"normal", "a controller in normal mode that runs the whole reset when driven right", normal},
     {"boot", "a controller that starts in its boot loader (DfuSe, serial port 2341:0364)", boot},
-    {"touch-fails", "the 1200-baud touch does nothing; a double press of reset (press-reset 2) brings the boot loader",
+    {"touch-fails",
+     "the firmware ignores the 1200-baud touch (the setup image answers it); a double press of reset "
+     "(press-reset 2) brings the boot loader",
      touch_fails},
     {"memory-error", "the setup image reports MemoryInitError the first time and succeeds when run again",
      memory_error},

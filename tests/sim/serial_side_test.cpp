@@ -153,6 +153,8 @@ struct TouchCase {
   std::uint32_t baud;
   PowerUp power_up = PowerUp::FromFlash;
   bool ignores_touch = false;
+  bool firmware_ignores_touch = false;
+  bool runs_setup = false;  // the flash holds the setup image
   bool never_appears = false;
   Mode mode_after;  // two seconds after the close
   std::string port_after;
@@ -166,6 +168,8 @@ TEST_P(Touch, SwitchesToTheBootLoaderOnlyAt1200Baud) {
   ControllerConfig config;
   config.power_up = c.power_up;
   config.faults.ignores_touch = c.ignores_touch;
+  config.faults.firmware_ignores_touch = c.firmware_ignores_touch;
+  if (c.runs_setup) config.installed_firmware = make_sample_image(ImageKind::Setup, 8192);
   config.faults.boot_mode_never_appears = c.never_appears;
   auto& controller = bench.add_controller(config);
   const auto port = controller.port_name();
@@ -185,6 +189,11 @@ INSTANTIATE_TEST_SUITE_P(
                               .port_after = "/dev/ttyACM1"},
                     TouchCase{.name = "Ignored", .baud = 1200, .ignores_touch = true, .mode_after = Mode::Normal,
                               .port_after = "/dev/ttyACM0"},
+                    TouchCase{.name = "IgnoredByTheFirmware", .baud = 1200, .firmware_ignores_touch = true,
+                              .mode_after = Mode::Normal, .port_after = "/dev/ttyACM0"},
+                    TouchCase{.name = "AnsweredByTheSetupImageWhenTheFirmwareIgnoresIt", .baud = 1200,
+                              .firmware_ignores_touch = true, .runs_setup = true, .mode_after = Mode::BootLoader,
+                              .port_after = "/dev/ttyACM1"},
                     TouchCase{.name = "BootModeNeverAppears", .baud = 1200, .never_appears = true, .mode_after = Mode::Restarting,
                               .port_after = ""}),
     [](const auto& info) { return info.param.name; });
