@@ -28,7 +28,7 @@ run: build
 	@echo "make run: the window host is not built yet" >&2; exit 1
 
 demo: build
-	@echo "make demo: the emulated controller and the window host are not built yet" >&2; exit 1
+	@bash scripts/demo.sh $(BUILD)
 
 bench: build
 	@bash scripts/run-bench.sh $(BUILD)

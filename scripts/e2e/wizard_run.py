@@ -44,6 +44,7 @@ class RunOptions:
     echo: Callable[[str], None] = print
     screenshots: bool = True  # one per screen as the run goes
     time_scale: float | None = None
+    extra_env: dict[str, str] | None = None  # for experiments on the program's surroundings
 
 
 class WizardRun:
@@ -97,6 +98,7 @@ class WizardRun:
         env = {k: v for k, v in os.environ.items() if k not in ("WAYLAND_DISPLAY", "KELO_SIM_TIME_SCALE")}
         env.update(self._display.env())
         env.update({"NO_AT_BRIDGE": "1", "GDK_BACKEND": "x11", "KELO_SIM_CONTROL": str(self.control_path)})
+        env.update(o.extra_env or {})
         self._trace_file = open(o.artifacts / "stdout.txt", "w")
         self._stderr_file = open(o.artifacts / "stderr.txt", "w")
         self._process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
