@@ -77,7 +77,8 @@ EmulatedTty::EmulatedTty(UMockdevTestbed* testbed, Emulator& emulator, Waker& wa
       device_node_(model_name_),
       node_(std::move(node)),
       responder_(std::make_shared<TtyResponder>(*this)),
-      handler_(make_ioctl_handler(responder_)) {}
+      handler_(make_ioctl_handler(responder_)),
+      watch_(SlaveWatch::create(node_.slave())) {}
 
 EmulatedTty::~EmulatedTty() {
   umockdev_testbed_detach_ioctl(testbed_, device_node_.c_str(), nullptr);
@@ -171,9 +172,38 @@ void EmulatedTty::resolve(Opener& opener) {
   }
 }
 
+int EmulatedTty::close_watch_fd() const { return watch_ ? watch_->fd() : -1; }
+
+void EmulatedTty::note_closes() {
+  {
+    std::lock_guard lock(mutex_);
+    drain_closes();
+  }
+  waker_.wake();
+}
+
+void EmulatedTty::drain_closes() {
+  // Openers are registered only after their own open was drained, so when
+  // the count of holders reaches zero every registered opener has closed.
+  if (!watch_ || !watch_->drain()) return;
+  for (auto& [client, opener] : openers_) end_session(opener);
+  openers_.clear();
+}
+
+void EmulatedTty::end_session(Opener& opener) {
+  if (!opener.session) return;
+  // The line as the program left it: a close at 1200 baud is a touch.
+  const auto session = *opener.session;
+  [[maybe_unused]] const auto set = emulator_.set_line(session, line_settings());
+  emulator_.close_serial(session);
+  opener.session.reset();
+  unsent_.clear();
+}
+
 void EmulatedTty::opened(Client client) {
   {
     std::lock_guard lock(mutex_);
+    drain_closes();
     openers_[client] = Opener{};
     hung_up_ = false;
     dtr_ = rts_ = true;
@@ -184,15 +214,10 @@ void EmulatedTty::opened(Client client) {
 void EmulatedTty::closed(Client client) {
   {
     std::lock_guard lock(mutex_);
+    drain_closes();
     const auto found = openers_.find(client);
     if (found == openers_.end()) return;
-    if (found->second.session) {
-      // The line as the program left it: a close at 1200 baud is a touch.
-      const auto session = *found->second.session;
-      [[maybe_unused]] const auto set = emulator_.set_line(session, line_settings());
-      emulator_.close_serial(session);
-      unsent_.clear();
-    }
+    end_session(found->second);
     openers_.erase(found);
   }
   waker_.wake();
@@ -200,6 +225,7 @@ void EmulatedTty::closed(Client client) {
 
 int EmulatedTty::admit(Client client, bool changes_lines) {
   std::lock_guard lock(mutex_);
+  drain_closes();
   auto& opener = openers_[client];
   resolve(opener);
   if (!opener.refusal) return 0;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "pty_node.h"
+#include "slave_watch.h"
 #include "sim/emulator.h"
 #include "tty_responder.h"
 #include "waker.h"
@@ -44,6 +45,9 @@ class EmulatedTty final : public TtyObserver {
   void serve(short revents);
   // Bytes from the controller to the program.
   void deliver();
+  // The kernel's open and close events of the slave end (-1 without them).
+  int close_watch_fd() const;
+  void note_closes();
 
   void opened(Client client) override;
   void closed(Client client) override;
@@ -63,6 +67,9 @@ class EmulatedTty final : public TtyObserver {
   std::optional<Emulator::SessionId> live_session() const;
   device::SerialSettings line_settings() const;
   void flush_unsent();
+  // Every open so far was closed: their sessions end (mutex held).
+  void drain_closes();
+  void end_session(Opener& opener);
 
   UMockdevTestbed* testbed_;
   Emulator& emulator_;
@@ -72,6 +79,7 @@ class EmulatedTty final : public TtyObserver {
   PtyNode node_;
   std::shared_ptr<TtyResponder> responder_;
   UMockdevIoctlBase* handler_ = nullptr;
+  std::optional<SlaveWatch> watch_;
 
   std::mutex mutex_;
   std::map<Client, Opener> openers_;

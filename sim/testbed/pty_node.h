@@ -24,6 +24,7 @@ class PtyNode {
   ~PtyNode();
 
   int master() const { return master_; }
+  const std::filesystem::path& slave() const { return slave_; }
   // Closes the master: the line is gone for whoever still holds the slave.
   void hang_up();
 

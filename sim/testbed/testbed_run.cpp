@@ -102,10 +102,15 @@ class Run {
                                  {signals, POLLIN, 0}};
       const auto ttys = mirror_.ttys();
       std::vector<std::pair<EmulatedTty*, std::size_t>> polled;
+      std::vector<std::pair<EmulatedTty*, std::size_t>> watched;
       for (auto* tty : ttys) {
         if (auto request = tty->poll_request()) {
           polled.emplace_back(tty, fds.size());
           fds.push_back(*request);
+        }
+        if (tty->close_watch_fd() >= 0) {
+          watched.emplace_back(tty, fds.size());
+          fds.push_back({tty->close_watch_fd(), POLLIN, 0});
         }
       }
       if (poll(fds.data(), fds.size(), poll_timeout(emulator_, clock_)) < 0 && errno != EINTR) {
@@ -127,6 +132,9 @@ class Run {
       if (fds[3].revents) forward_signals(child, signals);
       for (const auto& [tty, index] : polled) {
         if (fds[index].revents) tty->serve(fds[index].revents);
+      }
+      for (const auto& [tty, index] : watched) {
+        if (fds[index].revents) tty->note_closes();
       }
       emulator_.update();
       mirror_.follow();

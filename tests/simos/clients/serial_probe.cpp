@@ -7,9 +7,13 @@
 //   serial_probe wait-boot [TIMEOUT_MS]
 //   serial_probe wait-normal [TIMEOUT_MS]
 //   serial_probe status [TIMEOUT_MS]   the setup image's handshake and status frames
+//   serial_probe status-touch [TIMEOUT_MS]  the same, then at once a 1200-baud touch of the
+//                                      same port and the wait for the boot loader
+//   serial_probe hold [TIMEOUT_MS]     hold the controller's port open, writing, until it fails
 //
 // Output lines: "port NAME VID:PID SERIAL", "normal NAME", "left NAME",
-// "boot NAME", "handshake", "status XX", "timeout".
+// "boot NAME", "handshake", "status XX", "holding NAME", "write failed",
+// "timeout".
 #include <libserialport.h>
 
 #include <chrono>
@@ -126,7 +130,7 @@ std::optional<unsigned char> next_byte(sp_port* port, std::chrono::steady_clock:
 
 // Answers the setup image's handshake and prints each status report until
 // MemoryInitSuccess.
-int follow_status(std::chrono::milliseconds timeout) {
+int follow_status(std::chrono::milliseconds timeout, bool then_touch) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   std::optional<Port> controller;
   while (!(controller = first(normal_mode)) && std::chrono::steady_clock::now() < deadline) {
@@ -175,6 +179,45 @@ int follow_status(std::chrono::milliseconds timeout) {
   if (status != 0) std::printf("timeout\n");
   sp_close(port);
   sp_free_port(port);
+  if (status == 0 && then_touch) {
+    // Straight after the close, as an installer that goes on to the program image does.
+    if (!touch(controller->name)) {
+      std::printf("touch failed: %s\n", sp_last_error_message());
+      return 1;
+    }
+    return wait_for_boot(controller->name, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                               deadline - std::chrono::steady_clock::now()));
+  }
+  return status;
+}
+
+int hold_port(std::chrono::milliseconds timeout) {
+  const auto controller = first(normal_mode);
+  if (!controller) {
+    std::printf("no controller in normal mode\n");
+    return 1;
+  }
+  sp_port* port = nullptr;
+  if (sp_get_port_by_name(controller->name.c_str(), &port) != SP_OK || sp_open(port, SP_MODE_READ_WRITE) != SP_OK) {
+    std::printf("open failed: %s\n", sp_last_error_message());
+    return 1;
+  }
+  std::printf("holding %s\n", controller->name.c_str());
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  int status = 1;
+  while (std::chrono::steady_clock::now() < deadline) {
+    // A hung-up tty reads as end of file; writing is what fails.
+    const unsigned char byte = 0;
+    if (sp_blocking_write(port, &byte, 1, 50) < 0) {
+      std::printf("write failed\n");
+      status = 0;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (status != 0) std::printf("timeout\n");
+  sp_close(port);
+  sp_free_port(port);
   return status;
 }
 
@@ -192,7 +235,9 @@ int main(int argc, char** argv) {
   }
   if (command == "wait-boot") return wait_for_boot(std::nullopt, timeout);
   if (command == "wait-normal") return wait_for_normal(timeout);
-  if (command == "status") return follow_status(timeout);
+  if (command == "status") return follow_status(timeout, false);
+  if (command == "status-touch") return follow_status(timeout, true);
+  if (command == "hold") return hold_port(timeout);
   if (command == "touch") {
     const auto controller = first(normal_mode);
     if (!controller) {
@@ -206,6 +251,6 @@ int main(int argc, char** argv) {
     }
     return wait_for_boot(controller->name, timeout);
   }
-  std::fprintf(stderr, "usage: serial_probe list | touch | wait-boot | wait-normal | status [TIMEOUT_MS]\n");
+  std::fprintf(stderr, "usage: serial_probe list | touch | wait-boot | wait-normal | status | status-touch | hold [TIMEOUT_MS]\n");
   return 2;
 }

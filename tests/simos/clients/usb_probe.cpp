@@ -9,10 +9,15 @@
 //   usb_probe          describe the boot loader
 //   usb_probe reset    give it a USB reset ("reset: re-enumerated" when it
 //                      comes back as another device, as libusb reports it)
+//   usb_probe hold S   keep it open and claimed for S seconds, running
+//                      libusb's event loop as an application would
 #include <libusb-1.0/libusb.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -96,10 +101,28 @@ int reset(libusb_device* device) {
   return result == 0 || result == LIBUSB_ERROR_NOT_FOUND ? 0 : 1;
 }
 
+int hold(libusb_context* context, libusb_device* device, int seconds) {
+  libusb_device_handle* handle = nullptr;
+  if (int error = libusb_open(device, &handle); error != 0) {
+    std::printf("open failed: %s\n", libusb_error_name(error));
+    return 1;
+  }
+  libusb_claim_interface(handle, 0);
+  std::printf("holding\n");
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (std::chrono::steady_clock::now() < until) {
+    timeval wait{0, 200'000};
+    libusb_handle_events_timeout_completed(context, &wait, nullptr);
+  }
+  libusb_release_interface(handle, 0);
+  libusb_close(handle);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool resetting = argc > 1 && std::strcmp(argv[1], "reset") == 0;
+  const std::string command = argc > 1 ? argv[1] : "describe";
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   libusb_context* context = nullptr;
   if (libusb_init(&context) != 0) {
@@ -115,7 +138,13 @@ int main(int argc, char** argv) {
     if (libusb_get_device_descriptor(list[i], &descriptor) != 0) continue;
     if (descriptor.idVendor == 0x2341 && descriptor.idProduct == 0x0364) {
       found = true;
-      status = resetting ? reset(list[i]) : describe(list[i]);
+      if (command == "reset") {
+        status = reset(list[i]);
+      } else if (command == "hold") {
+        status = hold(context, list[i], argc > 2 ? std::atoi(argv[2]) : 5);
+      } else {
+        status = describe(list[i]);
+      }
     }
   }
   if (!found) std::printf("no boot loader\n");

@@ -101,12 +101,22 @@ TEST(KeloSimSerial, ListsTheControllerWithItsUsbIdentity) {
   EXPECT_THAT(run.output, testing::Not(HasSubstr("ttyS")));  // the testbed stands in for all of /sys
 }
 
-TEST(KeloSimSerial, SetupImageWrittenWithDfuUtilTalksOverTheSerialPort) {
+TEST(KeloSimSerial, SetupImageTalksOverTheSerialPortAndATouchRightAfterTheCloseIsSeen) {
+  // As an installer does it: the status link is closed and the same port
+  // touched at once; the touch must not find the port still held.
   const auto run = run_command(kelo_sim("--scenario boot -- sh -c 'dfu-util -a 0 -s 0x08040000:leave -D " +
                                         std::string(KELO_SOURCE_DIR) + "/resources/firmware/setup.bin && " +
-                                        bin("simos_serial_probe") + " status 10000'"));
+                                        bin("simos_serial_probe") + " status-touch 10000'"));
   ASSERT_EQ(run.exit_code, 0) << run.output;
-  EXPECT_THAT(run.output, HasSubstr("handshake\nstatus 10\nstatus 11\nstatus 20\nstatus 21\n"));
+  EXPECT_THAT(run.output, HasSubstr("handshake\nstatus 10\nstatus 11\nstatus 20\nstatus 21\n"
+                                    "left /dev/ttyACM0\nboot /dev/ttyACM1\n"));
+}
+
+TEST(KeloSimSerial, PortHeldByOneProgramIsRefusedToAnother) {
+  const std::string probe = bin("simos_serial_probe");
+  const auto run = run_command(
+      kelo_sim("--scenario normal -- sh -c '" + probe + " hold 1500 & sleep 0.3; " + probe + " touch 300; wait'"));
+  EXPECT_THAT(run.output, HasSubstr("touch failed: Device or resource busy\n")) << run.output;
 }
 
 TEST(KeloSimSerial, DoublePressThroughTheControlFifoBringsTheBootLoaderWhenTheTouchFails) {
@@ -116,6 +126,16 @@ TEST(KeloSimSerial, DoublePressThroughTheControlFifoBringsTheBootLoaderWhenTheTo
                                         " wait-boot 5000'"));
   ASSERT_EQ(run.exit_code, 0) << run.output;
   EXPECT_THAT(run.output, ContainsRegex("normal /dev/ttyACM0\ntimeout\nboot /dev/ttyACM1\n"));
+}
+
+TEST(KeloSimSerial, UnplugHangsUpTheHeldPortAndPlugBringsTheControllerBack) {
+  const std::string probe = bin("simos_serial_probe");
+  const auto run = run_command(kelo_sim("--scenario normal -- sh -c '" + probe + " hold 5000 & sleep 0.5; " +
+                                        "echo unplug > \"$KELO_SIM_CONTROL\"; wait $!; " + probe + " list; " +
+                                        "echo plug > \"$KELO_SIM_CONTROL\"; " + probe + " wait-normal 5000'"));
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+  // Nothing listed between the unplug and the plug.
+  EXPECT_THAT(run.output, ContainsRegex("holding /dev/ttyACM0\nwrite failed\nnormal /dev/ttyACM0\n"));
 }
 
 TEST(KeloSimUsb, LibusbClientReadsTheBootLoadersDescriptorsAndLayout) {
