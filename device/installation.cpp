@@ -1,14 +1,73 @@
 #include "installation.h"
 
+#include "boot_mode_entry.h"
+#include "discovery.h"
+#include "image_download.h"
+#include "setup_status_watch.h"
+#include "status_link.h"
+
 namespace kelo::device {
 
-// Not built yet.
-asio::awaitable<std::expected<void, DeviceError>> install_setup(DeviceServices&, EventSink&) {
-  co_return std::unexpected(DeviceError::NotFound);
+namespace {
+
+constexpr std::string_view kSetupImage = "firmware/setup.bin";
+constexpr std::string_view kProgramImage = "firmware/program.bin";
+
+// The controller restarts into what was just written.
+constexpr std::chrono::milliseconds kPauseAfterImage = std::chrono::seconds{2};
+
+}  // namespace
+
+asio::awaitable<std::expected<void, DeviceError>> install_setup(DeviceServices& services, EventSink&) {
+  auto found = locate_device(services.serial);
+  if (!found) co_return std::unexpected(DeviceError::NotFound);
+
+  // A controller already in its boot loader needs no touch.
+  if (!found->second.isDfu) {
+    auto boot_port = co_await enter_boot_mode(services, found->second);
+    if (!boot_port) co_return std::unexpected(DeviceError::BootModeFail);
+  }
+
+  if (auto written = co_await flash_image(services, kSetupImage); !written) {
+    co_return std::unexpected(written.error());
+  }
+  co_await services.clock.pause(kPauseAfterImage);
+  co_return std::expected<void, DeviceError>{};
 }
 
-asio::awaitable<std::expected<void, DeviceError>> install_program(DeviceServices&, EventSink&) {
-  co_return std::unexpected(DeviceError::NotFound);
+asio::awaitable<std::expected<void, DeviceError>> install_program(DeviceServices& services,
+                                                                  EventSink& events) {
+  // Held until the boot-mode touch below, which needs the same port; the
+  // destructor closes it on every earlier return.
+  auto link = co_await open_status_link(services, kHandshakeWindow);
+  if (!link) co_return std::unexpected(link.error());
+
+  if (auto watched = co_await watch_setup_status(**link, services.clock, events); !watched) {
+    co_return std::unexpected(watched.error());
+  }
+  emit_install_status(events, InstallStatus::FirmwareInstallStart);
+
+  auto found = locate_device(services.serial);
+  if (!found) co_return std::unexpected(DeviceError::NotFound);
+  link->reset();
+
+  // The setup image's port is touched whatever mode its identity claims.
+  if (auto boot_port = co_await enter_boot_mode(services, found->second); !boot_port) {
+    co_return std::unexpected(DeviceError::BootModeFail);
+  }
+  if (auto written = co_await flash_image(services, kProgramImage); !written) {
+    co_return std::unexpected(written.error());
+  }
+  co_await services.clock.pause(kPauseAfterImage);
+
+  // The page learns the outcome from the events; the command itself succeeds.
+  if (!locate_device(services.serial)) {
+    emit_install_status(events, InstallStatus::FirmwareInstallError);
+  } else {
+    emit_install_status(events, InstallStatus::FirmwareInstallSuccess);
+    emit_install_status(events, InstallStatus::InitComplete);
+  }
+  co_return std::expected<void, DeviceError>{};
 }
 
 }  // namespace kelo::device

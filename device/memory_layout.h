@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace kelo::device {
+
+// `count` consecutive flash pages of `size` bytes each.
+struct PageRun {
+  std::uint32_t count = 0;
+  std::uint32_t size = 0;
+  friend bool operator==(const PageRun&, const PageRun&) = default;
+};
+
+// A DfuSe memory region: its base address and its pages in address order.
+// Pages are kept as runs so that a layout naming billions of pages stays small.
+struct MemoryLayout {
+  std::uint32_t base_address = 0;
+  std::vector<PageRun> pages;
+  friend bool operator==(const MemoryLayout&, const MemoryLayout&) = default;
+};
+
+// Reads a DfuSe layout string such as
+// "@Internal Flash  /0x08000000/04*016Kg,01*064Kg,07*128Kg". Only the last
+// address and page list count; the region name before them is ignored.
+// Returns nothing for text that does not follow the convention, and for a
+// page of zero bytes (erasing it would never advance).
+std::optional<MemoryLayout> parse_memory_layout(std::string_view text);
+
+}  // namespace kelo::device
