@@ -32,7 +32,9 @@ if(KELO_BUILD_WINDOW_HOST)
   add_test(NAME host_bridge_probe
     COMMAND xvfb-run -a -s "-screen 0 1920x1080x24" bash ${window_test} probe $<TARGET_FILE:host_bridge_probe>
             ${artifacts} 800x800)
-  set_tests_properties(host_window_smoke host_bridge_probe PROPERTIES
+  add_test(NAME host_fatal_start
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/host/fatal_start_test.sh $<TARGET_FILE:kelo-factory-reset>)
+  set_tests_properties(host_window_smoke host_bridge_probe host_fatal_start PROPERTIES
     LABELS system
     TIMEOUT 180
     ENVIRONMENT "NO_AT_BRIDGE=1;WEBKIT_DISABLE_COMPOSITING_MODE=1;LC_ALL=it_IT.UTF-8")
