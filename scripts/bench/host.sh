@@ -14,4 +14,4 @@ for program in "$app" "$bare"; do
   fi
 done
 NO_AT_BRIDGE=1 WEBKIT_DISABLE_COMPOSITING_MODE=1 LC_ALL=C \
-  xvfb-run -a -s "-screen 0 1920x1080x24" bash bench/host/measure_startup.sh "$app" "$bare"
+  xvfb-run -a -n 200 -s "-screen 0 1920x1080x24" bash bench/host/measure_startup.sh "$app" "$bare"

@@ -28,6 +28,6 @@ trap 'rm -rf "$alone"' EXIT
 cp "$program" "$alone/"
 expect_stop "no page bridge beside the program" \
   "kelo-factory-reset: running the application failed: the page bridge is missing: $alone/webkit-extension/kelo-page-bridge.so" \
-  xvfb-run -a "$alone/$(basename "$program")"
+  xvfb-run -a -n 180 "$alone/$(basename "$program")"
 
 exit $((failures > 0))
