@@ -27,13 +27,18 @@ if(KELO_BUILD_WINDOW_HOST)
   set(artifacts ${CMAKE_BINARY_DIR}/artifacts)
   # A small screen: the window is fitted to 800 x 640.
   add_test(NAME host_window_smoke
-    COMMAND xvfb-run -a -s "-screen 0 1366x768x24" bash ${window_test} smoke $<TARGET_FILE:kelo-factory-reset>
+    COMMAND xvfb-run -a -n 140 -s "-screen 0 1366x768x24" bash ${window_test} smoke $<TARGET_FILE:kelo-factory-reset>
             ${artifacts} 800x640)
   add_test(NAME host_bridge_probe
-    COMMAND xvfb-run -a -s "-screen 0 1920x1080x24" bash ${window_test} probe $<TARGET_FILE:host_bridge_probe>
+    COMMAND xvfb-run -a -n 160 -s "-screen 0 1920x1080x24" bash ${window_test} probe $<TARGET_FILE:host_bridge_probe>
             ${artifacts} 800x800)
-  set_tests_properties(host_window_smoke host_bridge_probe PROPERTIES
+  add_test(NAME host_fatal_start
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/host/fatal_start_test.sh $<TARGET_FILE:kelo-factory-reset>)
+  set_tests_properties(host_window_smoke host_bridge_probe host_fatal_start PROPERTIES
     LABELS system
     TIMEOUT 180
+    # xvfb-run -a can pick the same display twice when started at the same
+    # moment: each test searches from its own number, one at a time.
+    RESOURCE_LOCK kelo_host_xvfb
     ENVIRONMENT "NO_AT_BRIDGE=1;WEBKIT_DISABLE_COMPOSITING_MODE=1;LC_ALL=it_IT.UTF-8")
 endif()

@@ -10,9 +10,5 @@ if(TARGET kelo-sim)
   add_test(NAME status_whole_reset_under_kelo_sim
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/status/system/whole_reset.sh
       $<TARGET_FILE:kelo-sim> $<TARGET_FILE:status_reset_probe> ${CMAKE_SOURCE_DIR}/resources)
-  # Held back while kelo-sim learns of a port's close only after a prompt
-  # reopen of the same port: install_program closes the status link and
-  # touches the port at once, and the touch is refused as if the port were
-  # still held. Passes when the testbed sees the close first.
-  set_tests_properties(status_whole_reset_under_kelo_sim PROPERTIES LABELS system TIMEOUT 180 DISABLED TRUE)
+  set_tests_properties(status_whole_reset_under_kelo_sim PROPERTIES LABELS system TIMEOUT 180)
 endif()

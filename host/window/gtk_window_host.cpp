@@ -35,7 +35,11 @@ class GtkWindowHost final : public WindowHost {
   }
 
   ~GtkWindowHost() override {
-    if (window_ != nullptr) gtk_widget_destroy(window_);
+    if (window_ != nullptr) {
+      g_signal_handlers_disconnect_by_data(window_, this);
+      g_signal_handlers_disconnect_by_data(view_, this);
+      gtk_widget_destroy(window_);
+    }
     g_object_unref(context_);
   }
 

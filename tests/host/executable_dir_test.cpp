@@ -10,7 +10,11 @@ TEST(ExecutableDir, IsTheFolderOfTheRunningProgram) {
   ASSERT_TRUE(folder) << folder.error();
   EXPECT_TRUE(folder->is_absolute());
   // This test program is built into the same folder as the application.
+#ifdef _WIN32
+  EXPECT_TRUE(std::filesystem::exists(*folder / "host_tests.exe")) << folder->string();
+#else
   EXPECT_TRUE(std::filesystem::exists(*folder / "host_tests")) << folder->string();
+#endif
 }
 
 }  // namespace

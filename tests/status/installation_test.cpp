@@ -97,6 +97,9 @@ struct TouchFailure {
   sim::Faults faults;
 };
 
+// Failures name the case, not its bytes.
+void PrintTo(const TouchFailure& c, std::ostream* out) { *out << c.name; }
+
 class SetupTouchFailureTest : public InstallationTest, public testing::WithParamInterface<TouchFailure> {};
 
 // Whatever went wrong with the touch, the page hears BootModeFail.
@@ -122,6 +125,9 @@ struct FlashFailure {
   sim::Faults faults;
   DeviceError error;
 };
+
+// Failures name the case, not its bytes.
+void PrintTo(const FlashFailure& c, std::ostream* out) { *out << c.name; }
 
 class SetupFlashFailureTest : public InstallationTest, public testing::WithParamInterface<FlashFailure> {};
 

@@ -29,6 +29,9 @@ struct WatchCase {
   std::optional<std::chrono::milliseconds> timeout_after;
 };
 
+// Failures name the case, not its bytes.
+void PrintTo(const WatchCase& c, std::ostream* out) { *out << c.name; }
+
 class WatchTest : public testing::TestWithParam<WatchCase> {
  protected:
   test::ScriptedDevices devices;

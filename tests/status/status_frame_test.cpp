@@ -29,6 +29,9 @@ struct FrameCase {
   std::expected<Frame, FrameMiss> expected;
 };
 
+// Failures name the case, not its bytes.
+void PrintTo(const FrameCase& c, std::ostream* out) { *out << c.name; }
+
 class ReadStatusFrameTest : public testing::TestWithParam<FrameCase> {
  protected:
   test::ScriptedDevices devices;

@@ -40,6 +40,9 @@ struct HandshakeCase {
   bool answered;
 };
 
+// Failures name the case, not its bytes.
+void PrintTo(const HandshakeCase& c, std::ostream* out) { *out << c.name; }
+
 class HandshakeTest : public StatusLinkTest, public testing::WithParamInterface<HandshakeCase> {};
 
 TEST_P(HandshakeTest, AnswersTheFirstCompletePairOnly) {
@@ -139,6 +142,9 @@ struct MissingPortCase {
   const char* name;
   bool listed;  // false: never listed; true: listed but held by another program
 };
+
+// Failures name the case, not its bytes.
+void PrintTo(const MissingPortCase& c, std::ostream* out) { *out << c.name; }
 
 class MissingPortTest : public StatusLinkTest, public testing::WithParamInterface<MissingPortCase> {};
 
