@@ -11,6 +11,9 @@
 //                      comes back as another device, as libusb reports it)
 //   usb_probe hold S   keep it open and claimed for S seconds, running
 //                      libusb's event loop as an application would
+//   usb_probe watch S  for S seconds, print the controller's arrivals and
+//                      departures as libusb's hotplug events tell them
+//                      ("arrived VID:PID", "left VID:PID")
 #include <libusb-1.0/libusb.h>
 
 #include <chrono>
@@ -119,6 +122,32 @@ int hold(libusb_context* context, libusb_device* device, int seconds) {
   return 0;
 }
 
+int on_hotplug(libusb_context*, libusb_device* device, libusb_hotplug_event event, void*) {
+  libusb_device_descriptor descriptor{};
+  libusb_get_device_descriptor(device, &descriptor);
+  std::printf("%s %04x:%04x\n", event == LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED ? "arrived" : "left",
+              descriptor.idVendor, descriptor.idProduct);
+  return 0;
+}
+
+int watch(libusb_context* context, int seconds) {
+  libusb_hotplug_callback_handle callback = 0;
+  if (libusb_hotplug_register_callback(
+          context, LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED | LIBUSB_HOTPLUG_EVENT_DEVICE_LEFT, LIBUSB_HOTPLUG_NO_FLAGS,
+          0x2341, LIBUSB_HOTPLUG_MATCH_ANY, LIBUSB_HOTPLUG_MATCH_ANY, on_hotplug, nullptr, &callback) != 0) {
+    std::printf("no hotplug\n");
+    return 1;
+  }
+  std::printf("watching\n");
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (std::chrono::steady_clock::now() < until) {
+    timeval wait{0, 100'000};
+    libusb_handle_events_timeout_completed(context, &wait, nullptr);
+  }
+  libusb_hotplug_deregister_callback(context, callback);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -128,6 +157,11 @@ int main(int argc, char** argv) {
   if (libusb_init(&context) != 0) {
     std::printf("libusb_init failed\n");
     return 1;
+  }
+  if (command == "watch") {
+    const int status = watch(context, argc > 2 ? std::atoi(argv[2]) : 5);
+    libusb_exit(context);
+    return status;
   }
   libusb_device** list = nullptr;
   const ssize_t count = libusb_get_device_list(context, &list);

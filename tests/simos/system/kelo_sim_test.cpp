@@ -147,6 +147,17 @@ TEST(KeloSimUsb, LibusbClientReadsTheBootLoadersDescriptorsAndLayout) {
   EXPECT_THAT(run.output, HasSubstr("getstatus 6 state 2\n"));       // dfuIDLE
 }
 
+TEST(KeloSimUsb, LibusbHotplugSeesTheControllerLeaveAndComeBackAfterATouch) {
+  const auto run = run_command(kelo_sim("--scenario normal -- sh -c '" + bin("simos_usb_probe") +
+                                        " watch 3 & sleep 0.3; " + bin("simos_serial_probe") + " touch 5000; wait'"));
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+  const auto left = run.output.find("left 2341:0064\n");
+  const auto arrived = run.output.find("arrived 2341:0364\n");
+  ASSERT_NE(left, std::string::npos) << run.output;
+  ASSERT_NE(arrived, std::string::npos) << run.output;
+  EXPECT_LT(left, arrived);
+}
+
 TEST(KeloSimUsb, NoBootLoaderOnTheBusInNormalMode) {
   const auto run = run_command(kelo_sim("--scenario normal -- " + bin("simos_usb_probe")));
   EXPECT_EQ(run.exit_code, 1);
