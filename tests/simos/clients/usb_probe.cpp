@@ -11,6 +11,7 @@
 //                      comes back as another device, as libusb reports it)
 //   usb_probe hold S   keep it open and claimed for S seconds, running
 //                      libusb's event loop as an application would
+//   usb_probe time N   N DFU_GETSTATUS requests; prints "control_transfer_ms X"
 //   usb_probe watch S  for S seconds, print the controller's arrivals and
 //                      departures as libusb's hotplug events tell them
 //                      ("arrived VID:PID", "left VID:PID")
@@ -122,6 +123,30 @@ int hold(libusb_context* context, libusb_device* device, int seconds) {
   return 0;
 }
 
+int time_transfers(libusb_device* device, int count) {
+  libusb_device_handle* handle = nullptr;
+  if (int error = libusb_open(device, &handle); error != 0) {
+    std::printf("open failed: %s\n", libusb_error_name(error));
+    return 1;
+  }
+  libusb_claim_interface(handle, 0);
+  unsigned char reply[6];
+  const auto start = std::chrono::steady_clock::now();
+  int done = 0;
+  for (; done < count; ++done) {
+    if (libusb_control_transfer(handle, 0xa1, 3, 0, 0, reply, sizeof reply, 1000) != 6) break;
+  }
+  const std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - start;
+  libusb_release_interface(handle, 0);
+  libusb_close(handle);
+  if (done < count) {
+    std::printf("transfer %d failed\n", done);
+    return 1;
+  }
+  std::printf("control_transfer_ms %.3f\n", spent.count() / count);
+  return 0;
+}
+
 int on_hotplug(libusb_context*, libusb_device* device, libusb_hotplug_event event, void*) {
   libusb_device_descriptor descriptor{};
   libusb_get_device_descriptor(device, &descriptor);
@@ -174,6 +199,8 @@ int main(int argc, char** argv) {
       found = true;
       if (command == "reset") {
         status = reset(list[i]);
+      } else if (command == "time") {
+        status = time_transfers(list[i], argc > 2 ? std::atoi(argv[2]) : 1000);
       } else if (command == "hold") {
         status = hold(context, list[i], argc > 2 ? std::atoi(argv[2]) : 5);
       } else {
