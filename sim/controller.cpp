@@ -197,6 +197,7 @@ void Controller::appear(PowerUp into, TimePoint now) {
     dfu_.restart(now);
     BootDescriptorSettings settings;
     settings.functional = config_.dfu.functional;
+    settings.functional_bytes = config_.faults.functional_descriptor;
     settings.placement = config_.functional_placement;
     settings.alt_names = config_.alt_names;
     settings.serial_interfaces = config_.boot_serial_interfaces;
@@ -504,7 +505,7 @@ std::size_t Controller::get_descriptor(const device::UsbSetup& setup, std::span<
       break;
     case 0x03: bytes = usb_.strings.descriptor(index); break;
     case dfu::kFunctionalDescriptorType:
-      if (mode_ == Mode::BootLoader && usb_.functional) bytes = usb_.functional->bytes();
+      if (mode_ == Mode::BootLoader) bytes = usb_.functional;
       break;
     default: break;
   }

@@ -62,6 +62,8 @@ struct Faults {
   // The boot loader's raw descriptors, replaced byte for byte (malformed ones included).
   std::optional<std::vector<std::uint8_t>> boot_device_descriptor;
   std::optional<std::vector<std::uint8_t>> boot_config_descriptor;
+  // The DFU functional descriptor, replaced byte for byte (a short one, a wrong type...).
+  std::optional<std::vector<std::uint8_t>> functional_descriptor;
   // Language ids of string descriptor 0 (empty: the list is empty).
   std::optional<std::vector<std::uint16_t>> boot_languages;
 };

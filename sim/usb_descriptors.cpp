@@ -106,7 +106,7 @@ UsbDescriptors boot_loader_descriptors(const UsbIdentityStrings& identity,
   out.device = device_descriptor(identity, strings, settings.serial_interfaces);
 
   std::vector<std::uint8_t> body;
-  const auto functional = settings.functional.bytes();
+  const auto functional = settings.functional_bytes.value_or(settings.functional.bytes());
   if (settings.placement == FunctionalPlacement::ConfigurationExtra) {
     body.insert(body.end(), functional.begin(), functional.end());
   }
@@ -120,7 +120,7 @@ UsbDescriptors boot_loader_descriptors(const UsbIdentityStrings& identity,
   if (settings.serial_interfaces) append_cdc(body, 1, true);
   const auto interfaces = (settings.alt_names.empty() ? 0 : 1) + (settings.serial_interfaces ? 2 : 0);
   out.configuration = finish_configuration(std::move(body), static_cast<std::uint8_t>(interfaces));
-  if (settings.placement != FunctionalPlacement::Missing) out.functional = settings.functional;
+  if (settings.placement != FunctionalPlacement::Missing) out.functional = functional;
   return out;
 }
 

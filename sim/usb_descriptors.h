@@ -39,7 +39,7 @@ struct UsbDescriptors {
   std::vector<std::uint8_t> device;         // 18 bytes
   std::vector<std::uint8_t> configuration;  // the whole configuration, wTotalLength bytes
   UsbStrings strings;
-  std::optional<FunctionalDescriptor> functional;  // what GET_DESCRIPTOR 0x2100 answers
+  std::optional<std::vector<std::uint8_t>> functional;  // what GET_DESCRIPTOR 0x2100 answers
 };
 
 struct UsbIdentityStrings {
@@ -53,6 +53,8 @@ struct UsbIdentityStrings {
 
 struct BootDescriptorSettings {
   FunctionalDescriptor functional;
+  // Raw bytes used instead of `functional` (a short or otherwise wrong descriptor).
+  std::optional<std::vector<std::uint8_t>> functional_bytes;
   FunctionalPlacement placement = FunctionalPlacement::AfterLastAltSetting;
   // One alternate setting of interface 0 per entry; the text is its iInterface
   // string (the DfuSe layout). An empty text gives iInterface 0.
