@@ -120,8 +120,12 @@ void EmulatedTty::serve(short revents) {
   }
   if (revents & POLLOUT) flush_unsent();
   // The last holder closed the port: stop polling until the next open (the
-  // close itself arrives through the ioctl client).
-  if ((revents & POLLHUP) && !(revents & POLLIN)) hung_up_ = true;
+  // close itself arrives separately). Looked at again here, as a program may
+  // have opened the port since the poll.
+  if ((revents & POLLHUP) && !(revents & POLLIN)) {
+    pollfd again{node_.master(), POLLIN, 0};
+    hung_up_ = poll(&again, 1, 0) == 1 && (again.revents & POLLHUP) && !(again.revents & POLLIN);
+  }
 }
 
 void EmulatedTty::deliver() {
