@@ -94,6 +94,13 @@ TEST(KeloSimSerial, ControllerLeavesAfterTheTouchAndComesBackInBootMode) {
   EXPECT_THAT(run.output, ContainsRegex("normal /dev/ttyACM0\nleft /dev/ttyACM0\nboot /dev/ttyACM1\n"));
 }
 
+TEST(KeloSimSerial, TheProjectsOwnSerialBindingTouchesTheController) {
+  // Exclusive open (flock, TIOCEXCL), 1200 baud with DTR and RTS off, close.
+  const auto run = run_command(kelo_sim("--scenario normal -- " + bin("simos_backend_probe")));
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_THAT(run.output, HasSubstr("found /dev/ttyACM0 dfu=0\ntouched\nboot /dev/ttyACM1\n"));
+}
+
 TEST(KeloSimSerial, ListsTheControllerWithItsUsbIdentity) {
   const auto run = run_command(kelo_sim("--scenario normal -- " + bin("simos_serial_probe") + " list"));
   ASSERT_EQ(run.exit_code, 0) << run.output;
