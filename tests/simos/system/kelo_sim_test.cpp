@@ -214,6 +214,22 @@ TEST(KeloSimUsb, NoBootLoaderOnTheBusInNormalMode) {
   EXPECT_THAT(run.output, HasSubstr("no boot loader"));
 }
 
+TEST(KeloSimFront, ReEnumeratingAgainAndAgainLeavesNoDescriptorOpen) {
+  // Each round: touch (normal -> boot loader), one press of reset (boot
+  // loader -> normal). kelo-sim is the parent of the shell.
+  const std::string probe = bin("simos_serial_probe");
+  const std::string round = probe + " touch 5000 >/dev/null && echo \"press-reset 1\" > \"$KELO_SIM_CONTROL\" && " +
+                            probe + " wait-normal 5000 >/dev/null || exit 1; ";
+  std::string rounds;
+  for (int i = 0; i < 5; ++i) rounds += round;
+  const auto run = run_command(kelo_sim("--scenario normal -- sh -c 'ls /proc/$PPID/fd | wc -l; " + round + "ls /proc/$PPID/fd | wc -l; " + rounds + "ls /proc/$PPID/fd | wc -l'"));
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+  int start = 0, after_one = 0, after_six = 0;
+  ASSERT_EQ(std::sscanf(run.output.c_str(), "%d %d %d", &start, &after_one, &after_six), 3) << run.output;
+  EXPECT_GT(start, 0);
+  EXPECT_EQ(after_six, after_one) << "descriptors grow with each re-enumeration";
+}
+
 TEST(KeloSimFront, ExitsWithTheProgramsCodeAndRemovesItsTestbed) {
   const auto run = run_command(kelo_sim("-- sh -c 'echo \"$UMOCKDEV_DIR\"; exit 7'"));
   EXPECT_EQ(run.exit_code, 7) << run.output;
