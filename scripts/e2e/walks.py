@@ -101,7 +101,7 @@ WALKS = [
          happy_path, HAPPY_STATES, HAPPY_STATUSES),
     Walk("boot-loader", "boot", "a controller already in its boot loader: one press of reset, then on",
          from_boot_loader, ["splash", "connect-usb", "reset", *HAPPY_STATES[2:]], HAPPY_STATUSES),
-    Walk("touch-fails", "touch-fails", "the touch does nothing: the manual screen, a double press, then on",
+    Walk("touch-fails", "touch-fails", "the firmware ignores the touch: the manual screen, a double press, then on",
          touch_fails, ["splash", "connect-usb", "boot-mode", "boot-mode-manual", *HAPPY_STATES[3:]],
          HAPPY_STATUSES),
     Walk("memory-error", "memory-error", "MemoryInitError: Try again, the manual path, then on",
