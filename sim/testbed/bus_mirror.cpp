@@ -1,7 +1,6 @@
 #include "bus_mirror.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "sysfs_description.h"
 #include "text_format.h"
@@ -62,27 +61,36 @@ void BusMirror::follow() {
   }
 }
 
-void BusMirror::show(std::size_t controller, const Presence& presence) {
-  const auto device_descriptor = emulator_.usb_device_descriptor(*presence.usb);
-  if (!device_descriptor) return;  // gone again already; the next round sees it
+std::vector<std::uint8_t> BusMirror::raw_descriptors(UsbDeviceId device) {
+  // The device descriptor, then every configuration, as sysfs holds them.
+  const auto device_descriptor = emulator_.usb_device_descriptor(device);
+  if (!device_descriptor) return {};
   std::vector<std::uint8_t> descriptors = *device_descriptor;
-  const auto summary_of_device = summarise_descriptors(descriptors);
-  const int configurations = summary_of_device ? summary_of_device->num_configurations : 1;
+  const auto summary = summarise_descriptors(descriptors);
+  const int configurations = summary ? summary->num_configurations : 1;
   for (int index = 0; index < configurations; ++index) {
-    const auto configuration = emulator_.usb_config_descriptor(*presence.usb, static_cast<std::uint8_t>(index));
+    const auto configuration = emulator_.usb_config_descriptor(device, static_cast<std::uint8_t>(index));
     if (!configuration) break;
     descriptors.insert(descriptors.end(), configuration->begin(), configuration->end());
   }
+  return descriptors;
+}
+
+std::optional<device::SerialPortInfo> BusMirror::listed_port(const std::string& name) {
+  if (name.empty()) return std::nullopt;
+  for (const auto& listed : emulator_.serial_ports()) {
+    if (listed.name == name) return listed;
+  }
+  return std::nullopt;
+}
+
+void BusMirror::show(std::size_t controller, const Presence& presence) {
+  const std::vector<std::uint8_t> descriptors = raw_descriptors(*presence.usb);
+  if (descriptors.empty()) return;  // gone again already; the next round sees it
   // Descriptors too broken to describe still make a device; libusb gets the
   // bytes as they are.
   DescriptorSummary summary = summarise_descriptors(descriptors).value_or(DescriptorSummary{});
-
-  std::optional<device::SerialPortInfo> port;
-  if (!presence.port.empty()) {
-    for (const auto& listed : emulator_.serial_ports()) {
-      if (listed.name == presence.port) port = listed;
-    }
-  }
+  const std::optional<device::SerialPortInfo> port = listed_port(presence.port);
 
   Shown shown;
   shown.presence = presence;
@@ -94,10 +102,10 @@ void BusMirror::show(std::size_t controller, const Presence& presence) {
     if (std::ranges::find(shown.interfaces, *shown.serial_interface) == shown.interfaces.end()) {
       shown.interfaces.push_back(*shown.serial_interface);
     }
-  }
-  if (summary.vendor_id == 0 && summary.product_id == 0 && port) {
-    summary.vendor_id = port->vendor_id;
-    summary.product_id = port->product_id;
+    if (summary.vendor_id == 0 && summary.product_id == 0) {
+      summary.vendor_id = port->vendor_id;
+      summary.product_id = port->product_id;
+    }
   }
 
   UsbDeviceRecord record;
@@ -105,25 +113,25 @@ void BusMirror::show(std::size_t controller, const Presence& presence) {
   record.devnum = shown.devnum;
   record.serial_number = port ? port->serial_number : std::nullopt;
   record.descriptors = descriptors;
-  const std::string description = usb_device_description(record, summary, shown.serial_interface);
   GError* error = nullptr;
-  if (!umockdev_testbed_add_from_string(testbed_, description.c_str(), &error)) {
+  if (!umockdev_testbed_add_from_string(testbed_, usb_device_description(record, summary, shown.serial_interface).c_str(),
+                                        &error)) {
     log_(std::string("cannot add the USB device: ") + (error ? error->message : "?"));
     if (error) g_error_free(error);
     return;
   }
   auto usb = EmulatedUsbDevice::plug(testbed_, emulator_, waker_, *presence.usb, usb_device_node(shown.devnum));
-  if (!usb) {
-    log_("cannot emulate the USB device: " + usb.error());
-  } else {
+  if (usb) {
     shown.usb = std::move(*usb);
+  } else {
+    log_("cannot emulate the USB device: " + usb.error());
   }
 
+  std::string& tty_name = shown.tty_name;
   if (port) {
-    const std::string name = port->name.substr(port->name.rfind('/') + 1);
-    const auto digits = name.find_first_of("0123456789");
-    const int minor = digits == std::string::npos ? 0 : std::atoi(name.c_str() + digits);
-    const std::string tty_text = tty_description(shown.hub_port, *shown.serial_interface, name, minor);
+    tty_name = port->name.substr(port->name.rfind('/') + 1);
+    const std::string tty_text =
+        tty_description(shown.hub_port, *shown.serial_interface, tty_name, tty_minor(tty_name));
     auto tty = EmulatedTty::plug(testbed_, emulator_, waker_, port->name);
     if (!tty) {
       log_("cannot emulate " + port->name + ": " + tty.error());
@@ -138,7 +146,7 @@ void BusMirror::show(std::size_t controller, const Presence& presence) {
   // Announce parent first, as the kernel does.
   uevent(usb_device_syspath(shown.hub_port), "add");
   for (const int interface : shown.interfaces) uevent(usb_interface_syspath(shown.hub_port, interface), "add");
-  if (shown.tty) uevent(tty_syspath(shown.hub_port, *shown.serial_interface, port->name.substr(5)), "add");
+  if (shown.tty) uevent(tty_syspath(shown.hub_port, *shown.serial_interface, tty_name), "add");
   log_(text_format("plugged %04x:%04x as %s%s%s", summary.vendor_id, summary.product_id,
                    usb_device_node(shown.devnum).c_str(), shown.tty ? " with " : "",
                    shown.tty ? port->name.c_str() : ""));
@@ -148,8 +156,7 @@ void BusMirror::show(std::size_t controller, const Presence& presence) {
 void BusMirror::hide(Shown& shown) {
   // Leaf first: the tty, the interfaces, then the device.
   if (shown.tty) {
-    const std::string syspath =
-        tty_syspath(shown.hub_port, *shown.serial_interface, shown.presence.port.substr(5));
+    const std::string syspath = tty_syspath(shown.hub_port, *shown.serial_interface, shown.tty_name);
     uevent(syspath, "remove");
     umockdev_testbed_remove_device(testbed_, syspath.c_str());
     shown.tty.reset();

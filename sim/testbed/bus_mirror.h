@@ -49,11 +49,14 @@ class BusMirror {
     int devnum = 0;
     std::vector<int> interfaces;
     std::optional<int> serial_interface;
+    std::string tty_name;  // "ttyACM0"
     std::unique_ptr<EmulatedUsbDevice> usb;
     std::unique_ptr<EmulatedTty> tty;
   };
 
   Presence presence_of(std::size_t controller);
+  std::vector<std::uint8_t> raw_descriptors(UsbDeviceId device);
+  std::optional<device::SerialPortInfo> listed_port(const std::string& name);
   void show(std::size_t controller, const Presence& presence);
   void hide(Shown& shown);
   void uevent(const std::string& syspath, const char* action);

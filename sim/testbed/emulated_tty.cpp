@@ -5,6 +5,9 @@
 
 #include <array>
 #include <cerrno>
+#include <string>
+
+#include "sysfs_description.h"
 
 namespace kelo::sim::testbed {
 
@@ -49,10 +52,7 @@ std::expected<std::unique_ptr<EmulatedTty>, std::string> EmulatedTty::plug(UMock
     return std::unexpected("the port name " + model_name + " is no /dev/tty... name");
   }
   const std::string name = model_name.substr(5);
-  const std::string digits = name.substr(name.find_first_of("0123456789") == std::string::npos
-                                             ? name.size()
-                                             : name.find_first_of("0123456789"));
-  const std::string device_number = "166:" + (digits.empty() ? std::string("0") : digits);
+  const std::string device_number = std::to_string(kAcmMajor) + ":" + std::to_string(tty_minor(name));
   gchar* root = umockdev_testbed_get_root_dir(testbed);
   auto node = PtyNode::create(root, name, device_number);
   g_free(root);
@@ -120,8 +120,12 @@ void EmulatedTty::serve(short revents) {
   }
   if (revents & POLLOUT) flush_unsent();
   // The last holder closed the port: stop polling until the next open (the
-  // close itself arrives through the ioctl client).
-  if ((revents & POLLHUP) && !(revents & POLLIN)) hung_up_ = true;
+  // close itself arrives separately). Looked at again here, as a program may
+  // have opened the port since the poll.
+  if ((revents & POLLHUP) && !(revents & POLLIN)) {
+    pollfd again{node_.master(), POLLIN, 0};
+    hung_up_ = poll(&again, 1, 0) == 1 && (again.revents & POLLHUP) && !(again.revents & POLLIN);
+  }
 }
 
 void EmulatedTty::deliver() {

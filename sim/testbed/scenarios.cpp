@@ -12,37 +12,45 @@ namespace {
 
 using std::chrono::milliseconds;
 
-ControllerConfig normal() { return {}; }
+// Paced for a person watching the wizard: each step of the setup image
+// stays on screen for a moment.
+constexpr milliseconds kDemoStatusPause{1500};
+
+ControllerConfig normal() {
+  ControllerConfig config;
+  config.setup = SetupScenario::standard(kDemoStatusPause);
+  return config;
+}
 
 ControllerConfig boot() {
-  ControllerConfig config;
+  ControllerConfig config = normal();
   config.power_up = PowerUp::BootLoader;
   return config;
 }
 
 ControllerConfig touch_fails() {
-  ControllerConfig config;
+  ControllerConfig config = normal();
   config.faults.ignores_touch = true;
   return config;
 }
 
 ControllerConfig memory_error() {
   using namespace status_code;
-  ControllerConfig config;
+  ControllerConfig config = normal();
   config.setup = SetupScenario::statuses(
-      {kCryptochipInitStart, kCryptochipInitSuccess, kMemoryInitStart, kMemoryInitError});
-  config.later_setup = SetupScenario::standard();
+      {kCryptochipInitStart, kCryptochipInitSuccess, kMemoryInitStart, kMemoryInitError}, kDemoStatusPause);
+  config.later_setup = SetupScenario::standard(kDemoStatusPause);
   return config;
 }
 
 ControllerConfig no_return() {
-  ControllerConfig config;
+  ControllerConfig config = normal();
   config.faults.program_never_starts = true;
   return config;
 }
 
 ControllerConfig plain_dfu() {
-  ControllerConfig config;
+  ControllerConfig config = normal();
   // DFU 1.1 without the ST extension; neither manifestation tolerant nor
   // detaching by itself, so the host ends the download with a USB reset.
   config.dfu.functional.dfu_version = dfu::kVersionDfu11;

@@ -1,6 +1,7 @@
 #include "sysfs_description.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "text_format.h"
@@ -13,7 +14,6 @@ constexpr const char* kHostController = "/devices/pci0000:00/0000:00:14.0";
 constexpr std::uint8_t kCdcControlClass = 0x02;
 constexpr std::uint8_t kCdcDataClass = 0x0a;
 constexpr int kUsbDeviceMajor = 189;
-constexpr int kAcmMajor = 166;
 
 std::string device_path(int hub_port) { return text_format("%s/usb1/1-%d", kHostController, hub_port); }
 
@@ -120,6 +120,11 @@ std::string tty_description(int hub_port, int interface_number, const std::strin
   text += text_format("E: MAJOR=%d\nE: MINOR=%d\nA: dev=%d:%d\n", kAcmMajor, minor, kAcmMajor, minor);
   text += text_format("L: device=../../../1-%d:1.%d\n\n", hub_port, interface_number);
   return text;
+}
+
+int tty_minor(const std::string& tty_name) {
+  const auto digits = tty_name.find_first_of("0123456789");
+  return digits == std::string::npos ? 0 : std::atoi(tty_name.c_str() + digits);
 }
 
 std::string usb_device_syspath(int hub_port) { return "/sys" + device_path(hub_port); }

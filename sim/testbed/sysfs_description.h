@@ -36,6 +36,10 @@ std::string usb_device_description(const UsbDeviceRecord& device, const Descript
 // its /dev node is a pty the testbed makes itself.
 std::string tty_description(int hub_port, int interface_number, const std::string& tty_name, int minor);
 
+// The ttyACM driver's minor of a tty name: the number it ends in.
+int tty_minor(const std::string& tty_name);
+constexpr int kAcmMajor = 166;
+
 std::string usb_device_syspath(int hub_port);
 std::string usb_interface_syspath(int hub_port, int interface_number);
 std::string tty_syspath(int hub_port, int interface_number, const std::string& tty_name);
