@@ -184,6 +184,10 @@ void Controller::appear(PowerUp into, TimePoint now) {
       case ImageKind::Program:
       case ImageKind::Unknown: mode = Mode::Normal; break;
     }
+    if (config_.faults.program_never_starts && image_at_application_address() == ImageKind::Program) {
+      note(now, "program image does not start");
+      return;  // stays off the bus
+    }
   }
   mode_ = mode;
   ++generation_;
@@ -208,8 +212,9 @@ void Controller::appear(PowerUp into, TimePoint now) {
     usb_ = serial_device_descriptors({config_.vendor_id, config_.product_id, 0x0100, "KELO", "KELO Vostrel",
                                       config_.serial_number});
     if (mode == Mode::Setup) {
+      ++setup_runs_;
       setup_ = SetupRun{};
-      setup_->next_handshake = now + config_.setup.handshake_period;
+      setup_->next_handshake = now + setup_scenario().handshake_period;
       note(now, "setup image up");
     } else {
       note(now, image_at_application_address() == ImageKind::Program ? "program image up" : "firmware up");
@@ -309,13 +314,17 @@ void Controller::touch(TimePoint now) {
 
 // --- the setup image ---
 
+const SetupScenario& Controller::setup_scenario() const {
+  return setup_runs_ > 1 && config_.later_setup ? *config_.later_setup : config_.setup;
+}
+
 std::optional<TimePoint> Controller::setup_deadline() const {
   if (mode_ != Mode::Setup || !setup_) return std::nullopt;
   if (!setup_->answered) {
-    if (!config_.setup.sends_handshake) return std::nullopt;
+    if (!setup_scenario().sends_handshake) return std::nullopt;
     return setup_->next_handshake;
   }
-  if (setup_->next_step < config_.setup.steps.size()) return setup_->next_step_at;
+  if (setup_->next_step < setup_scenario().steps.size()) return setup_->next_step_at;
   return std::nullopt;
 }
 
@@ -324,11 +333,11 @@ void Controller::run_setup(TimePoint now) {
   if (!setup_->answered) {
     if (strike(Phase::Handshake, now)) return;
     if (serial_) to_host_.insert(to_host_.end(), {0xFF, 0x55});
-    setup_->next_handshake += config_.setup.handshake_period;
+    setup_->next_handshake += setup_scenario().handshake_period;
     return;
   }
   if (strike(Phase::StatusStep, now)) return;
-  const auto& steps = config_.setup.steps;
+  const auto& steps = setup_scenario().steps;
   const auto& bytes = steps[setup_->next_step].bytes;
   if (serial_) to_host_.insert(to_host_.end(), bytes.begin(), bytes.end());
   if (++setup_->next_step < steps.size()) setup_->next_step_at += steps[setup_->next_step].pause;
@@ -341,7 +350,7 @@ void Controller::receive(std::span<const std::uint8_t> bytes, TimePoint now) {
     if (setup_->last_was_ff && b == 0x55) {
       setup_->answered = true;
       note(now, "handshake answered");
-      if (!config_.setup.steps.empty()) setup_->next_step_at = now + config_.setup.steps.front().pause;
+      if (!setup_scenario().steps.empty()) setup_->next_step_at = now + setup_scenario().steps.front().pause;
       strike(Phase::HandshakeAnswered, now);
       return;
     }

@@ -139,6 +139,7 @@ class Controller {
   void touch(TimePoint now);
   void after_dfu(TimePoint now);
   std::optional<TimePoint> setup_deadline() const;
+  const SetupScenario& setup_scenario() const;
   void run_setup(TimePoint now);
   void receive(std::span<const std::uint8_t> bytes, TimePoint now);
   bool stalled_by_fault(const device::UsbSetup& setup);
@@ -162,6 +163,7 @@ class Controller {
   std::optional<SerialSession> serial_;
   std::deque<std::uint8_t> to_host_;
   std::optional<SetupRun> setup_;
+  unsigned setup_runs_ = 0;
 
   UsbDescriptors usb_;
   std::set<std::uint8_t> interfaces_;  // interface numbers of the configuration

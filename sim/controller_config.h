@@ -54,6 +54,7 @@ struct StallFault {
 struct Faults {
   bool ignores_touch = false;            // the 1200-baud touch does nothing
   bool boot_mode_never_appears = false;  // after a touch it leaves and never comes back
+  bool program_never_starts = false;     // the program image hangs at power-up: the controller stays off the bus
   bool port_held = false;                // another program holds the serial port: opens are refused (Busy)
   bool refuses_line_settings = false;    // opening the port fails while applying the settings (Config)
   std::vector<VanishFault> vanish;
@@ -104,6 +105,9 @@ struct ControllerConfig {
   bool boot_serial_interfaces = true;
 
   SetupScenario setup = SetupScenario::standard();
+  // What every later run of the setup image says (the user's second try);
+  // the same as `setup` when absent.
+  std::optional<SetupScenario> later_setup;
   Faults faults;
 };
 
