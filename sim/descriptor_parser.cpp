@@ -42,7 +42,7 @@ class Cursor {
 
 enum class ExtraEnd { Structural, End, Truncated };
 
-// Skips class-specific descriptors up to the next structural one. A
+// Skips class and vendor descriptors up to the next structural one. A
 // descriptor announcing more bytes than are left ends the walk (libusb warns
 // and keeps what it has); one shorter than its header is an error.
 std::expected<ExtraEnd, UsbFailure> skip_extra(Cursor& cursor) {
@@ -64,7 +64,7 @@ std::expected<void, UsbFailure> parse_endpoints(Cursor& cursor, std::uint8_t cou
     if (cursor.length() < 7) return malformed();
     if (cursor.length() > cursor.left()) return {};
     cursor.skip(cursor.length());
-    // Class-specific endpoint descriptors belong to the endpoint: skipped.
+    // Class and vendor descriptors of an endpoint belong to the endpoint: skipped.
     auto end = skip_extra(cursor);
     if (!end) return std::unexpected(end.error());
     if (*end == ExtraEnd::Truncated) return {};

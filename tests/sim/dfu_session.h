@@ -65,12 +65,14 @@ class DfuSession {
                   static_cast<dfu::State>(reply[4])};
   }
 
-  // Waits through the busy time as a DFU host does; returns the final status.
-  std::expected<Status, device::UsbFailure> settle() {
-    while (true) {
+  // Waits through the busy time as a DFU host does (up to a number of
+  // polls); returns the last status.
+  std::expected<Status, device::UsbFailure> settle(int polls = 1000) {
+    for (int poll = 1;; ++poll) {
       auto status = get_status();
       if (!status) return status;
       if (status->state != dfu::State::DnBusy && status->state != dfu::State::Manifest) return status;
+      if (poll == polls) return status;
       bench_.clock.sleep(std::chrono::milliseconds{status->poll_ms});
     }
   }

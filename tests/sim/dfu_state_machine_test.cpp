@@ -1,5 +1,5 @@
-// The boot loader's DFU 1.1 state machine, held to the rules of the class
-// specification: one table row per request sequence.
+// The boot loader's DFU 1.1 state machine, held to the rules of the DFU 1.1 class:
+// one table row per request sequence.
 #include <gtest/gtest.h>
 
 #include <optional>

@@ -1,78 +1,85 @@
+// The whole factory reset against the emulated controller, with the shipped
+// images, on each kind of boot loader.
 #include <gtest/gtest.h>
 
-#include "dfu_session.h"
-#include "sim/bench.h"
-#include "sim/firmware_image.h"
+#include <fstream>
+#include <iterator>
+
+#include "scripted_host.h"
 
 namespace kelo::sim {
 namespace {
 
-using std::chrono::milliseconds;
-using test::DfuSession;
-
-// The touch that sends the controller into its boot loader.
-void touch(Bench& bench, const std::string& port) {
-  auto opened = bench.serial.open(port, {1200, false, false, milliseconds{10}});
-  ASSERT_TRUE(opened);
+std::vector<std::uint8_t> shipped(const std::string& name) {
+  std::ifstream in(std::string(KELO_SOURCE_DIR) + "/resources/firmware/" + name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// Writes an image as a DfuSe host does: erase, address, blocks, end.
-void download(Bench& bench, const std::vector<std::uint8_t>& image) {
-  DfuSession dfu(bench);
-  ASSERT_TRUE(dfu.open());
-  const std::uint32_t start = 0x08040000;
-  for (std::uint32_t at = start; at < start + image.size(); at += 128 * 1024) {
-    ASSERT_TRUE(dfu.out(dfu::Request::Dnload, 0, DfuSession::command(0x41, at)));
-    ASSERT_EQ(dfu.settle()->state, dfu::State::DnloadIdle);
-  }
-  ASSERT_TRUE(dfu.out(dfu::Request::Dnload, 0, DfuSession::command(0x21, start)));
-  ASSERT_EQ(dfu.settle()->state, dfu::State::DnloadIdle);
-  std::uint16_t block = 2;
-  for (std::size_t at = 0; at < image.size(); at += 2048) {
-    const auto end = std::min(image.size(), at + 2048);
-    ASSERT_TRUE(dfu.out(dfu::Request::Dnload, block++, {image.begin() + at, image.begin() + end}));
-    ASSERT_EQ(dfu.settle()->state, dfu::State::DnloadIdle);
-  }
-  ASSERT_TRUE(dfu.out(dfu::Request::Dnload, block, {}));
-  ASSERT_EQ(dfu.get_status()->state, dfu::State::Manifest);
-  dfu.close();
-}
+struct BootLoaderKind {
+  std::string name;
+  FlashLayout layout;
+  std::uint16_t version;
+  std::uint8_t attributes;
+  std::uint16_t transfer_size;
+};
 
-TEST(Flow, TouchDownloadSetupAndStatusFrames) {
+class FactoryReset : public testing::TestWithParam<BootLoaderKind> {};
+
+TEST_P(FactoryReset, EndsWithTheProgramImageRunning) {
+  const auto& kind = GetParam();
   Bench bench;
-  auto& controller = bench.add_controller();
-  EXPECT_EQ(controller.mode(), Mode::Normal);
+  ControllerConfig config;
+  config.layout = kind.layout;
+  config.dfu.functional.dfu_version = kind.version;
+  config.dfu.functional.attributes = kind.attributes;
+  config.dfu.functional.transfer_size = kind.transfer_size;
+  auto& controller = bench.add_controller(config);
+  const test::DownloadOptions options{.transfer_size = kind.transfer_size,
+                                      .dfuse = kind.version == dfu::kVersionDfuSe};
+  const auto setup = shipped("setup.bin");
+  const auto program = shipped("program.bin");
 
-  touch(bench, "/dev/ttyACM0");
-  bench.run_for(milliseconds{1500});
-  ASSERT_EQ(controller.mode(), Mode::BootLoader);
-  ASSERT_EQ(controller.port_name(), "/dev/ttyACM1");
-
-  const auto image = make_sample_image(ImageKind::Setup, 50000);
-  download(bench, image);
+  ASSERT_TRUE(test::touch(bench, "/dev/ttyACM0"));
+  bench.run_for(milliseconds{1000});
+  auto written = test::download(bench, setup, options);
+  ASSERT_TRUE(written) << written.error();
   bench.run_for(milliseconds{2000});
-  EXPECT_EQ(controller.mode(), Mode::Setup);
-  EXPECT_EQ(controller.read_flash(0x08040000, image.size()), image);
-
-  auto port = bench.serial.open("/dev/ttyACM0", {9600, false, false, milliseconds{500}});
-  ASSERT_TRUE(port);
-  std::array<std::uint8_t, 2> hello{};
-  ASSERT_EQ((*port)->read(hello), 2u);
-  EXPECT_EQ(hello, (std::array<std::uint8_t, 2>{0xFF, 0x55}));
-  const std::uint8_t answer[] = {0xFF, 0x55};
-  ASSERT_TRUE((*port)->write(answer));
-  std::vector<std::uint8_t> stream(44);
-  std::size_t got = 0;
-  while (got < stream.size()) {
-    auto n = (*port)->read(std::span(stream).subspan(got));
-    ASSERT_TRUE(n);
-    got += *n;
+  ASSERT_EQ(controller.mode(), Mode::Setup);
+  {
+    auto port = std::move(*bench.serial.open("/dev/ttyACM0", test::kStatusLine));
+    std::array<std::uint8_t, 2> hello{};
+    ASSERT_EQ(test::read_exactly(bench, *port, hello), 2u);
+    const std::uint8_t answer[] = {0xFF, 0x55};
+    ASSERT_TRUE(port->write(answer));
+    std::array<std::uint8_t, 44> frames{};
+    ASSERT_EQ(test::read_exactly(bench, *port, frames), frames.size());
+    EXPECT_EQ(frames[43], status_code::kMemoryInitSuccess);
   }
-  EXPECT_EQ(stream[10], 0x10);
-  EXPECT_EQ(stream[43], 0x21);
-  port->reset();
+  ASSERT_TRUE(test::touch(bench, "/dev/ttyACM0"));
+  bench.run_for(milliseconds{1000});
+  written = test::download(bench, program, options);
+  ASSERT_TRUE(written) << written.error();
+  bench.run_for(milliseconds{2000});
+
+  EXPECT_EQ(controller.mode(), Mode::Normal);
+  EXPECT_EQ(controller.installed_image(), ImageKind::Program);
+  const auto flash = controller.flash();
+  const auto offset = 0x08040000 - kind.layout.base;
+  EXPECT_TRUE(std::equal(program.begin(), program.end(), flash.begin() + offset));
+  EXPECT_EQ(controller.log().touches, 2u);
   EXPECT_TRUE(bench.all_released());
+  EXPECT_LT(bench.elapsed(), std::chrono::minutes{1});
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, FactoryReset,
+    testing::Values(
+        BootLoaderKind{"DfuSeWillDetach", FlashLayout::mixed_sectors(), dfu::kVersionDfuSe,
+                       dfu::kCanDownload | dfu::kCanUpload | dfu::kWillDetach, 2048},
+        BootLoaderKind{"DfuSeNeedsReset128K", FlashLayout::uniform_128k(), dfu::kVersionDfuSe, dfu::kCanDownload, 1024},
+        BootLoaderKind{"PlainDfuNeedsReset", FlashLayout::mixed_sectors(), dfu::kVersionDfu11, dfu::kCanDownload,
+                       4096}),
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace kelo::sim

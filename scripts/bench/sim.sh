@@ -1,0 +1,6 @@
+#!/usr/bin/env bash
+# The controller emulator: speed of an in-process DfuSe download.
+set -euo pipefail
+BUILD=${BUILD:-build}
+ninja -C "$BUILD" -j2 sim_bench >/dev/null
+"$BUILD/bin/sim_bench"
