@@ -5,6 +5,16 @@ kelo_add_test(dfu_tests SOURCES ${KELO_DFU_UNIT_TESTS} ${CMAKE_CURRENT_SOURCE_DI
   LIBS kelo_device kelo_sim)
 target_compile_definitions(dfu_tests PRIVATE KELO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 
-# Production bindings against the OS-level emulator (run by dfu_system_test.sh).
+# Production bindings against the OS-level emulator (run under kelo-sim by dfu_system_tests).
 add_executable(dfu_probe ${CMAKE_CURRENT_SOURCE_DIR}/dfu/system/dfu_probe.cpp)
 target_link_libraries(dfu_probe PRIVATE kelo_device_platform)
+
+# simos_serial_probe comes from tests/simos.cmake, under the same condition.
+if(TARGET kelo-sim)
+  add_executable(dfu_system_tests ${CMAKE_CURRENT_SOURCE_DIR}/dfu/system/dfu_system_test.cpp)
+  target_link_libraries(dfu_system_tests PRIVATE GTest::gtest GTest::gtest_main GTest::gmock)
+  target_compile_definitions(dfu_system_tests PRIVATE KELO_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}"
+    KELO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  add_dependencies(dfu_system_tests kelo-sim dfu_probe simos_serial_probe)
+  gtest_discover_tests(dfu_system_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS system TIMEOUT 150)
+endif()
