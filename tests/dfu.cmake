@@ -1,8 +1,14 @@
-# The boot-mode entry and the DFU download engine: pure parsers, and the
-# engine against the in-process emulator on its virtual clock.
+# The boot-mode entry and the DFU download engine: the parsers of what a
+# device says (dfu/), and the engine against the in-process emulator on its
+# virtual clock (dfu/emulated/, where the emulator is built).
 file(GLOB KELO_DFU_UNIT_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/dfu/*_test.cpp)
-kelo_add_test(dfu_tests SOURCES ${KELO_DFU_UNIT_TESTS} ${CMAKE_CURRENT_SOURCE_DIR}/dfu/interposed_usb.cpp
-  LIBS kelo_device kelo_sim)
+set(KELO_DFU_TEST_LIBS kelo_device)
+if(TARGET kelo_sim)
+  file(GLOB KELO_DFU_EMULATED_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/dfu/emulated/*.cpp)
+  list(APPEND KELO_DFU_UNIT_TESTS ${KELO_DFU_EMULATED_TESTS})
+  list(APPEND KELO_DFU_TEST_LIBS kelo_sim)
+endif()
+kelo_add_test(dfu_tests SOURCES ${KELO_DFU_UNIT_TESTS} LIBS ${KELO_DFU_TEST_LIBS})
 target_compile_definitions(dfu_tests PRIVATE KELO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 
 # Production bindings against the OS-level emulator (run under kelo-sim by dfu_system_tests).
