@@ -1,7 +1,6 @@
 #include "dfu_download.h"
 
 #include <algorithm>
-#include <limits>
 #include <optional>
 
 #include "dfu_requests.h"
