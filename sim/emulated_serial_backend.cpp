@@ -57,12 +57,14 @@ EmulatedSerialBackend::EmulatedSerialBackend(Emulator& emulator, VirtualClock& c
 
 std::expected<std::vector<device::SerialPortInfo>, SerialFailure> EmulatedSerialBackend::list_ports() {
   ++listings_;
+  clock_.advance(call_cost_.load());
   if (listing_fails_) return std::unexpected(SerialFailure::Io);
   return emulator_.serial_ports();
 }
 
 std::expected<std::unique_ptr<device::SerialPort>, SerialFailure> EmulatedSerialBackend::open(
     const std::string& name, const device::SerialSettings& settings) {
+  clock_.advance(call_cost_.load());
   auto session = emulator_.open_serial(name, settings);
   if (!session) return std::unexpected(session.error());
   return std::make_unique<EmulatedSerialPort>(emulator_, clock_, counters_, *session, settings.timeout);

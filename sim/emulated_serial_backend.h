@@ -23,12 +23,18 @@ class EmulatedSerialBackend final : public device::SerialBackend {
   void fail_listings(bool fail) { listing_fails_ = fail; }
   int listings() const { return listings_; }
 
+  // Virtual time each listing and each open attempt takes (none by default,
+  // so that waits add up exactly). A host that retries without pausing needs
+  // it: on a virtual clock nothing else moves time on.
+  void set_call_cost(std::chrono::microseconds cost) { call_cost_ = cost; }
+
  private:
   Emulator& emulator_;
   VirtualClock& clock_;
   ResourceCounters& counters_;
   std::atomic<bool> listing_fails_{false};
   std::atomic<int> listings_{0};
+  std::atomic<std::chrono::microseconds> call_cost_{std::chrono::microseconds{0}};
 };
 
 }  // namespace kelo::sim

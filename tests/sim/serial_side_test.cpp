@@ -45,6 +45,15 @@ TEST(SerialListing, CanBeMadeToFail) {
   EXPECT_EQ(bench.serial.listings(), 1);
 }
 
+TEST(SerialListing, CanCostVirtualTime) {
+  Bench bench;
+  bench.add_controller();
+  bench.serial.set_call_cost(std::chrono::microseconds{1500});
+  (void)bench.serial.list_ports();
+  (void)bench.serial.open("/dev/ttyACM9", kStatusLine);
+  EXPECT_EQ(bench.clock.elapsed(), std::chrono::microseconds{3000});
+}
+
 struct OpenCase {
   std::string name;
   std::string port;

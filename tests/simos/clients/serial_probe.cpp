@@ -12,8 +12,8 @@
 //   serial_probe hold [TIMEOUT_MS]     hold the controller's port open, writing, until it fails
 //
 // Output lines: "port NAME VID:PID SERIAL", "normal NAME", "left NAME",
-// "boot NAME", "handshake", "status XX", "holding NAME", "write failed",
-// "timeout".
+// "boot NAME", "handshake", "status XX", "failed" (an error status),
+// "holding NAME", "write failed", "timeout".
 #include <libserialport.h>
 
 #include <chrono>
@@ -174,9 +174,14 @@ int follow_status(std::chrono::milliseconds timeout, bool then_touch) {
         status = 0;
         break;
       }
+      if (*code == 0x02 || *code == 0x12 || *code == 0x22) {  // Error, CryptochipInitError, MemoryInitError
+        std::printf("failed\n");
+        status = 2;
+        break;
+      }
     }
   }
-  if (status != 0) std::printf("timeout\n");
+  if (status == 1) std::printf("timeout\n");
   sp_close(port);
   sp_free_port(port);
   if (status == 0 && then_touch) {

@@ -11,6 +11,10 @@
 //                      comes back as another device, as libusb reports it)
 //   usb_probe hold S   keep it open and claimed for S seconds, running
 //                      libusb's event loop as an application would
+//   usb_probe time N   N DFU_GETSTATUS requests; prints "control_transfer_ms X"
+//   usb_probe watch S  for S seconds, print the controller's arrivals and
+//                      departures as libusb's hotplug events tell them
+//                      ("arrived VID:PID", "left VID:PID")
 #include <libusb-1.0/libusb.h>
 
 #include <chrono>
@@ -119,6 +123,56 @@ int hold(libusb_context* context, libusb_device* device, int seconds) {
   return 0;
 }
 
+int time_transfers(libusb_device* device, int count) {
+  libusb_device_handle* handle = nullptr;
+  if (int error = libusb_open(device, &handle); error != 0) {
+    std::printf("open failed: %s\n", libusb_error_name(error));
+    return 1;
+  }
+  libusb_claim_interface(handle, 0);
+  unsigned char reply[6];
+  const auto start = std::chrono::steady_clock::now();
+  int done = 0;
+  for (; done < count; ++done) {
+    if (libusb_control_transfer(handle, 0xa1, 3, 0, 0, reply, sizeof reply, 1000) != 6) break;
+  }
+  const std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - start;
+  libusb_release_interface(handle, 0);
+  libusb_close(handle);
+  if (done < count) {
+    std::printf("transfer %d failed\n", done);
+    return 1;
+  }
+  std::printf("control_transfer_ms %.3f\n", spent.count() / count);
+  return 0;
+}
+
+int on_hotplug(libusb_context*, libusb_device* device, libusb_hotplug_event event, void*) {
+  libusb_device_descriptor descriptor{};
+  libusb_get_device_descriptor(device, &descriptor);
+  std::printf("%s %04x:%04x\n", event == LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED ? "arrived" : "left",
+              descriptor.idVendor, descriptor.idProduct);
+  return 0;
+}
+
+int watch(libusb_context* context, int seconds) {
+  libusb_hotplug_callback_handle callback = 0;
+  if (libusb_hotplug_register_callback(
+          context, LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED | LIBUSB_HOTPLUG_EVENT_DEVICE_LEFT, LIBUSB_HOTPLUG_NO_FLAGS,
+          0x2341, LIBUSB_HOTPLUG_MATCH_ANY, LIBUSB_HOTPLUG_MATCH_ANY, on_hotplug, nullptr, &callback) != 0) {
+    std::printf("no hotplug\n");
+    return 1;
+  }
+  std::printf("watching\n");
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (std::chrono::steady_clock::now() < until) {
+    timeval wait{0, 100'000};
+    libusb_handle_events_timeout_completed(context, &wait, nullptr);
+  }
+  libusb_hotplug_deregister_callback(context, callback);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -128,6 +182,11 @@ int main(int argc, char** argv) {
   if (libusb_init(&context) != 0) {
     std::printf("libusb_init failed\n");
     return 1;
+  }
+  if (command == "watch") {
+    const int status = watch(context, argc > 2 ? std::atoi(argv[2]) : 5);
+    libusb_exit(context);
+    return status;
   }
   libusb_device** list = nullptr;
   const ssize_t count = libusb_get_device_list(context, &list);
@@ -140,6 +199,8 @@ int main(int argc, char** argv) {
       found = true;
       if (command == "reset") {
         status = reset(list[i]);
+      } else if (command == "time") {
+        status = time_transfers(list[i], argc > 2 ? std::atoi(argv[2]) : 1000);
       } else if (command == "hold") {
         status = hold(context, list[i], argc > 2 ? std::atoi(argv[2]) : 5);
       } else {

@@ -112,10 +112,48 @@ TEST(KeloSimSerial, SetupImageTalksOverTheSerialPortAndATouchRightAfterTheCloseI
                                     "left /dev/ttyACM0\nboot /dev/ttyACM1\n"));
 }
 
-TEST(KeloSimSerial, PortHeldByOneProgramIsRefusedToAnother) {
+// Shell text that starts a program in the background, its output going to
+// `log`, and waits until it has said `ready`; `$background` is its pid.
+std::string start_and_wait_for(const std::string& program, const std::string& log, const std::string& ready) {
+  return program + " > " + log + " 2>&1 & background=$!; until grep -q \"" + ready + "\" " + log +
+         "; do sleep 0.02; done; ";
+}
+
+std::string firmware(const std::string& name) { return std::string(KELO_SOURCE_DIR) + "/resources/firmware/" + name; }
+
+TEST(KeloSimScenario, MemoryErrorTheFirstTimeAndSuccessAfterTheManualPath) {
   const std::string probe = bin("simos_serial_probe");
-  const auto run = run_command(
-      kelo_sim("--scenario normal -- sh -c '" + probe + " hold 1500 & sleep 0.3; " + probe + " touch 300; wait'"));
+  const std::string flash_setup = "dfu-util -a 0 -s 0x08040000:leave -D " + firmware("setup.bin") + " >/dev/null 2>&1";
+  const auto run = run_command(kelo_sim("--scenario memory-error -- sh -c '" + probe + " touch 5000 && " +
+                                        flash_setup + " && " + probe + " status 10000; " +
+                                        "echo \"press-reset 2\" > \"$KELO_SIM_CONTROL\"; " + probe +
+                                        " wait-boot 5000 && " + flash_setup + " && " + probe + " status 10000'"));
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_THAT(run.output, HasSubstr("handshake\nstatus 10\nstatus 11\nstatus 20\nstatus 22\nfailed\n"));
+  EXPECT_THAT(run.output, HasSubstr("boot /dev/ttyACM1\nhandshake\nstatus 10\nstatus 11\nstatus 20\nstatus 21\n"));
+}
+
+TEST(KeloSimScenario, NoReturnAfterTheProgramImage) {
+  ScratchFolder folder;
+  const std::string probe = bin("simos_serial_probe");
+  const auto run = run_command(kelo_sim("--scenario no-return --flash-dump " + folder / "flash.bin" + " -- sh -c '" +
+                                        probe + " touch 5000 && dfu-util -a 0 -s 0x08040000:leave -D " +
+                                        firmware("program.bin") + " >/dev/null 2>&1 && " + probe + " wait-normal 1500; " +
+                                        probe + " list'"));
+  EXPECT_THAT(run.output, HasSubstr("boot /dev/ttyACM1\ntimeout\n")) << run.output;
+  EXPECT_THAT(run.output, testing::Not(HasSubstr("port "))) << "the controller is still listed";
+  const auto program = read_file(firmware("program.bin"));
+  const auto flash = read_file(folder / "flash.bin");
+  ASSERT_EQ(flash.size(), kFlashSize);
+  EXPECT_TRUE(std::equal(program.begin(), program.end(), flash.begin() + kApplicationOffset));
+}
+
+TEST(KeloSimSerial, PortHeldByOneProgramIsRefusedToAnother) {
+  ScratchFolder folder;
+  const std::string probe = bin("simos_serial_probe");
+  const auto run = run_command(kelo_sim("--scenario normal -- sh -c '" +
+                                        start_and_wait_for(probe + " hold 1000", folder / "hold.log", "holding") +
+                                        probe + " touch 300; wait $background'"));
   EXPECT_THAT(run.output, HasSubstr("touch failed: Device or resource busy\n")) << run.output;
 }
 
@@ -129,10 +167,12 @@ TEST(KeloSimSerial, DoublePressThroughTheControlFifoBringsTheBootLoaderWhenTheTo
 }
 
 TEST(KeloSimSerial, UnplugHangsUpTheHeldPortAndPlugBringsTheControllerBack) {
+  ScratchFolder folder;
   const std::string probe = bin("simos_serial_probe");
-  const auto run = run_command(kelo_sim("--scenario normal -- sh -c '" + probe + " hold 5000 & sleep 0.5; " +
-                                        "echo unplug > \"$KELO_SIM_CONTROL\"; wait $!; " + probe + " list; " +
-                                        "echo plug > \"$KELO_SIM_CONTROL\"; " + probe + " wait-normal 5000'"));
+  const auto run = run_command(kelo_sim(
+      "--scenario normal -- sh -c '" + start_and_wait_for(probe + " hold 10000", folder / "hold.log", "holding") +
+      "echo unplug > \"$KELO_SIM_CONTROL\"; wait $background; cat " + folder / "hold.log" + "; " + probe +
+      " list; echo plug > \"$KELO_SIM_CONTROL\"; " + probe + " wait-normal 5000'"));
   ASSERT_EQ(run.exit_code, 0) << run.output;
   // Nothing listed between the unplug and the plug.
   EXPECT_THAT(run.output, ContainsRegex("holding /dev/ttyACM0\nwrite failed\nnormal /dev/ttyACM0\n"));
@@ -145,6 +185,20 @@ TEST(KeloSimUsb, LibusbClientReadsTheBootLoadersDescriptorsAndLayout) {
   EXPECT_THAT(run.output, HasSubstr("alt 0 @Internal Flash  /0x08000000/04*016Kg,01*064Kg,07*128Kg\n"));
   EXPECT_THAT(run.output, HasSubstr("functional 0b 0800 011a\n"));  // can download/upload, will detach; 2048; DfuSe
   EXPECT_THAT(run.output, HasSubstr("getstatus 6 state 2\n"));       // dfuIDLE
+}
+
+TEST(KeloSimUsb, LibusbHotplugSeesTheControllerLeaveAndComeBackAfterATouch) {
+  ScratchFolder folder;
+  const auto run = run_command(kelo_sim(
+      "--scenario normal -- sh -c '" +
+      start_and_wait_for(bin("simos_usb_probe") + " watch 3", folder / "watch.log", "watching") +
+      bin("simos_serial_probe") + " touch 5000; wait $background; cat " + folder / "watch.log" + "'"));
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+  const auto left = run.output.find("left 2341:0064\n");
+  const auto arrived = run.output.find("arrived 2341:0364\n");
+  ASSERT_NE(left, std::string::npos) << run.output;
+  ASSERT_NE(arrived, std::string::npos) << run.output;
+  EXPECT_LT(left, arrived);
 }
 
 TEST(KeloSimUsb, NoBootLoaderOnTheBusInNormalMode) {
