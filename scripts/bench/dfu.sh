@@ -8,6 +8,8 @@
 #   dfu_device_min_s    the poll timeouts the device asked for while busy
 #   dfu_vs_device_min   dfu_time_s / dfu_device_min_s  (goal: at most 1.02)
 #   dfu_vs_dfu_util     dfu_time_s / dfu_util_time_s   (goal: at most 1.0)
+#   dfu_transfers, dfu_transfer_time_s   flash_image's control transfers and
+#                       the time inside them: what the emulated bus adds
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 BUILD=${BUILD:-build}
@@ -51,3 +53,4 @@ awk -v ours="$dfu_time" -v theirs_us="$theirs" -v device="$device_min" 'BEGIN {
   printf "dfu_vs_device_min: %.3f x\n", ours / device
   printf "dfu_vs_dfu_util: %.3f x\n", ours / theirs
 }'
+grep -E '^dfu_transfer' <<<"$ours"
