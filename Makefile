@@ -39,5 +39,9 @@ demo: build
 bench: build
 	@bash scripts/run-bench.sh $(BUILD)
 
+# libFuzzer targets for the device parsers (clang), into $(BUILD)/bin.
+fuzz: deps
+	@BUILD=$(BUILD) JOBS=$(JOBS) bash scripts/fuzz-build.sh
+
 clean:
 	rm -rf $(BUILD) build-*

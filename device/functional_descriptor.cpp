@@ -22,7 +22,12 @@ FunctionalDescriptorSearch judge_block(std::span<const std::uint8_t> block) {
 }  // namespace
 
 std::optional<DfuFunctionalDescriptor> read_functional_descriptor(std::span<const std::uint8_t> bytes) {
-  if (bytes.size() < kDfuFunctionalDescriptorLength) return std::nullopt;
+  // Both the bytes at hand and the descriptor's own bLength must cover the
+  // nine bytes: a shorter descriptor (DFU 1.0 has seven) may be followed by
+  // other descriptors whose bytes are not its fields.
+  if (bytes.size() < kDfuFunctionalDescriptorLength || bytes[0] < kDfuFunctionalDescriptorLength) {
+    return std::nullopt;
+  }
   const std::uint8_t attributes = bytes[2];
   DfuFunctionalDescriptor descriptor;
   descriptor.can_download = (attributes & 0x01) != 0;

@@ -25,12 +25,13 @@ struct DfuFunctionalDescriptor {
   friend bool operator==(const DfuFunctionalDescriptor&, const DfuFunctionalDescriptor&) = default;
 };
 
-// Reads the fields at their DFU 1.1 offsets; nothing when fewer than 9 bytes.
+// Reads the fields at their DFU 1.1 offsets; nothing when fewer than 9
+// bytes are at hand or the descriptor's bLength is below 9.
 std::optional<DfuFunctionalDescriptor> read_functional_descriptor(std::span<const std::uint8_t> bytes);
 
 enum class DescriptorSearch : std::uint8_t {
   Found,
-  Truncated,       // a block of type 0x21 shorter than 9 bytes: the device is unusable
+  Truncated,       // a descriptor of type 0x21 shorter than 9 bytes: the device is unusable
   NotInExtraBytes, // ask the device directly (GET_DESCRIPTOR 0x2100)
 };
 

@@ -36,6 +36,9 @@ TEST(FunctionalDescriptor, ReadsEveryFieldAtItsOffset) {
   const Bytes plain{0x09, 0x21, 0x04, 0x00, 0x00, 0x40, 0x00, 0x10, 0x01};
   EXPECT_EQ(read_functional_descriptor(plain), (DfuFunctionalDescriptor{false, false, true, false, 0, 64, 0x0110}));
   EXPECT_EQ(read_functional_descriptor(Bytes(kDfuSeFunctional.begin(), kDfuSeFunctional.end() - 1)), std::nullopt);
+  // A seven-byte (DFU 1.0) descriptor followed by another one: its bLength counts.
+  EXPECT_EQ(read_functional_descriptor(Bytes{0x07, 0x21, 0x0B, 0xFF, 0x00, 0x00, 0x08, 0x08, 0x0B, 0x01}),
+            std::nullopt);
 }
 
 struct SearchCase {
