@@ -1,7 +1,6 @@
 #include "dfu_download.h"
 
 #include <algorithm>
-#include <limits>
 #include <optional>
 
 #include "dfu_requests.h"
@@ -122,7 +121,8 @@ class Download {
     }
     end_of_image_ = true;
     if (target_.functional.manifestation_tolerant) return wait_for(DfuState::DfuIdle, DfuState::Manifest);
-    return wait_for(DfuState::Manifest, DfuState::Manifest);
+    // A device that manifests at once may already wait for its reset.
+    return wait_for(DfuState::Manifest, DfuState::Manifest, DfuState::ManifestWaitReset);
   }
 
   std::expected<void, DownloadFault> finish() {
@@ -136,16 +136,18 @@ class Download {
     return {};
   }
 
-  // Polls until the device reports `final_state`, sleeping as long as it
-  // asks while it reports `passing_state`, and no longer than the bound.
-  std::expected<void, DownloadFault> wait_for(DfuState final_state, DfuState passing_state) {
+  // Polls until the device reports `final_state` (or `also_final`),
+  // sleeping as long as it asks while it reports `passing_state`, and no
+  // longer than the bound.
+  std::expected<void, DownloadFault> wait_for(DfuState final_state, DfuState passing_state,
+                                              std::optional<DfuState> also_final = std::nullopt) {
     const auto started = clock_.now();
     std::chrono::milliseconds pause{0};
     for (;;) {
       if (pause.count() > 0) clock_.sleep(pause);
       const auto status = get_status();
       if (!status) return std::unexpected(status.error());
-      if (status->state == final_state) return {};
+      if (status->state == final_state || status->state == also_final) return {};
       if (status->state != passing_state) return std::unexpected(DownloadFault::UnexpectedState);
       const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(clock_.now() - started);
       if (waited >= kDownloadWaitBound) return std::unexpected(DownloadFault::StillBusy);

@@ -2,6 +2,8 @@
 // libusb, timed on the steady clock, and prints
 //   dfu_time_s: X s         the whole flash_image call
 //   dfu_device_min_s: X s   the poll timeouts the device asked for while busy
+//   dfu_transfers: N        control transfers made
+//   dfu_transfer_time_s: X s  time spent inside them (the bus's share)
 // Run it against the emulated controller (scripts/bench/dfu.sh).
 #include <asio/co_spawn.hpp>
 #include <asio/io_context.hpp>
@@ -39,6 +41,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("dfu_time_s: %.3f s\n", elapsed.count());
-  std::printf("dfu_device_min_s: %.3f s\n", std::chrono::duration<double>(usb.busy_time()).count());
+  const auto& figures = usb.figures();
+  std::printf("dfu_device_min_s: %.3f s\n", std::chrono::duration<double>(figures.busy_time).count());
+  std::printf("dfu_transfers: %u transfers\n", figures.transfers);
+  std::printf("dfu_transfer_time_s: %.3f s\n", std::chrono::duration<double>(figures.transfer_time).count());
   return 0;
 }

@@ -8,8 +8,8 @@ using namespace device;
 
 class RecordingHandle final : public UsbDeviceHandle {
  public:
-  RecordingHandle(std::unique_ptr<UsbDeviceHandle> inner, std::chrono::milliseconds& busy_time)
-      : inner_(std::move(inner)), busy_time_(busy_time) {}
+  RecordingHandle(std::unique_ptr<UsbDeviceHandle> inner, PollRecordingUsb::Figures& figures)
+      : inner_(std::move(inner)), figures_(figures) {}
 
   std::expected<void, UsbFailure> claim_interface(std::uint8_t number) override {
     return inner_->claim_interface(number);
@@ -26,12 +26,15 @@ class RecordingHandle final : public UsbDeviceHandle {
   }
   std::expected<std::size_t, UsbFailure> control_transfer(const UsbSetup& setup, std::span<std::uint8_t> data,
                                                           std::chrono::milliseconds timeout) override {
+    const auto started = std::chrono::steady_clock::now();
     auto transferred = inner_->control_transfer(setup, data, timeout);
+    figures_.transfer_time += std::chrono::steady_clock::now() - started;
+    ++figures_.transfers;
     constexpr std::uint8_t kGetStatus = 3;
     if (transferred && setup.request_type == 0xA1 && setup.request == kGetStatus && *transferred >= 6) {
       const std::uint8_t state = data[4];
       if (state == 3 || state == 4 || state == 6 || state == 7) {
-        busy_time_ += std::chrono::milliseconds(data[1] | (data[2] << 8) | (data[3] << 16));
+        figures_.busy_time += std::chrono::milliseconds(data[1] | (data[2] << 8) | (data[3] << 16));
       }
     }
     return transferred;
@@ -40,39 +43,39 @@ class RecordingHandle final : public UsbDeviceHandle {
 
  private:
   std::unique_ptr<UsbDeviceHandle> inner_;
-  std::chrono::milliseconds& busy_time_;
+  PollRecordingUsb::Figures& figures_;
 };
 
 class RecordingDevice final : public UsbDevice {
  public:
-  RecordingDevice(std::unique_ptr<UsbDevice> inner, std::chrono::milliseconds& busy_time)
-      : inner_(std::move(inner)), busy_time_(busy_time) {}
+  RecordingDevice(std::unique_ptr<UsbDevice> inner, PollRecordingUsb::Figures& figures)
+      : inner_(std::move(inner)), figures_(figures) {}
   std::expected<UsbDeviceDescriptor, UsbFailure> descriptor() override { return inner_->descriptor(); }
   std::expected<std::unique_ptr<UsbDeviceHandle>, UsbFailure> open() override {
     auto handle = inner_->open();
     if (!handle) return std::unexpected(handle.error());
-    return std::make_unique<RecordingHandle>(std::move(*handle), busy_time_);
+    return std::make_unique<RecordingHandle>(std::move(*handle), figures_);
   }
 
  private:
   std::unique_ptr<UsbDevice> inner_;
-  std::chrono::milliseconds& busy_time_;
+  PollRecordingUsb::Figures& figures_;
 };
 
 class RecordingContext final : public UsbContext {
  public:
-  RecordingContext(std::unique_ptr<UsbContext> inner, std::chrono::milliseconds& busy_time)
-      : inner_(std::move(inner)), busy_time_(busy_time) {}
+  RecordingContext(std::unique_ptr<UsbContext> inner, PollRecordingUsb::Figures& figures)
+      : inner_(std::move(inner)), figures_(figures) {}
   std::expected<std::vector<std::unique_ptr<UsbDevice>>, UsbFailure> devices() override {
     auto devices = inner_->devices();
     if (!devices) return devices;
-    for (auto& device : *devices) device = std::make_unique<RecordingDevice>(std::move(device), busy_time_);
+    for (auto& device : *devices) device = std::make_unique<RecordingDevice>(std::move(device), figures_);
     return devices;
   }
 
  private:
   std::unique_ptr<UsbContext> inner_;
-  std::chrono::milliseconds& busy_time_;
+  PollRecordingUsb::Figures& figures_;
 };
 
 }  // namespace
@@ -80,7 +83,7 @@ class RecordingContext final : public UsbContext {
 std::expected<std::unique_ptr<UsbContext>, UsbFailure> PollRecordingUsb::create_context() {
   auto context = inner_.create_context();
   if (!context) return context;
-  return std::make_unique<RecordingContext>(std::move(*context), busy_time_);
+  return std::make_unique<RecordingContext>(std::move(*context), figures_);
 }
 
 }  // namespace kelo::bench

@@ -9,16 +9,22 @@ namespace kelo::bench {
 // Passes everything to another USB backend and adds up the poll timeouts
 // that the device asks for while it is busy (DFU_GETSTATUS replies in
 // dfuDNLOAD-SYNC, dfuDNBUSY, dfuMANIFEST-SYNC or dfuMANIFEST): the least
-// time any host needs for the same download.
+// time any host needs for the same download. Also counts the control
+// transfers and the time spent in them: what the bus costs on top.
 class PollRecordingUsb final : public device::UsbBackend {
  public:
+  struct Figures {
+    std::chrono::milliseconds busy_time{0};
+    std::chrono::steady_clock::duration transfer_time{0};
+    unsigned transfers = 0;
+  };
   explicit PollRecordingUsb(device::UsbBackend& inner) : inner_(inner) {}
   std::expected<std::unique_ptr<device::UsbContext>, device::UsbFailure> create_context() override;
-  std::chrono::milliseconds busy_time() const { return busy_time_; }
+  const Figures& figures() const { return figures_; }
 
  private:
   device::UsbBackend& inner_;
-  std::chrono::milliseconds busy_time_{0};
+  Figures figures_;
 };
 
 }  // namespace kelo::bench

@@ -27,6 +27,7 @@ struct DownloadCase {
   std::uint32_t first_page_size;  // the layout's first entry
   bool expect_reset;
   sim::FunctionalPlacement placement = sim::FunctionalPlacement::AfterLastAltSetting;
+  std::chrono::milliseconds manifest_time{150};
 };
 
 void PrintTo(const DownloadCase& c, std::ostream* os) { *os << c.name; }
@@ -37,6 +38,7 @@ sim::ControllerConfig boot_loader_config(const DownloadCase& c) {
   config.layout = c.layout;
   config.dfu.functional = {c.attributes, 255, c.transfer_size, c.dfu_version};
   config.functional_placement = c.placement;
+  config.dfu.manifest_time = c.manifest_time;
   return config;
 }
 
@@ -137,6 +139,10 @@ INSTANTIATE_TEST_SUITE_P(
         DownloadCase{"ManifestationTolerant", kUniform, dfu::kVersionDfuSe, kTolerant, 2048, 9000, 128 * KiB, false},
         DownloadCase{"NeedsAReset", kUniform, dfu::kVersionDfuSe, kDownload, 2048, 9000, 128 * KiB, true},
         DownloadCase{"PlainDfuNeedsAReset", kUniform, dfu::kVersionDfu11, kDownload, 2048, 9000, 0, true},
+        // Manifesting at once, the device answers dfuMANIFEST-WAIT-RESET
+        // straight away: it waits for its reset, which it gets.
+        DownloadCase{"InstantManifestationThenReset", kUniform, dfu::kVersionDfuSe, kDownload, 2048, 9000, 128 * KiB,
+                     true, sim::FunctionalPlacement::AfterLastAltSetting, std::chrono::milliseconds{0}},
         // Where the functional descriptor sits.
         DownloadCase{"DescriptorInConfiguration", kUniform, dfu::kVersionDfuSe, kDetach, 2048, 9000, 128 * KiB, false,
                      sim::FunctionalPlacement::ConfigurationExtra},

@@ -212,3 +212,49 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace kelo::device
+
+namespace kelo::device {
+namespace {
+
+// Block numbers stop at 0xFFFE: a plain DFU image that would need block
+// 0xFFFF (here for its zero-length end) is refused rather than wrapped.
+struct BlockLimitCase {
+  std::size_t image_length;
+  bool written;
+};
+
+class BlockNumberLimit : public testing::TestWithParam<BlockLimitCase> {};
+
+TEST_P(BlockNumberLimit, EndsAt0xFFFE) {
+  constexpr std::uint16_t kTransferSize = 8;
+  sim::Bench bench;
+  sim::ControllerConfig config;
+  config.power_up = sim::PowerUp::BootLoader;
+  config.dfu.functional = {dfu::kCanDownload | dfu::kWillDetach, 255, kTransferSize, dfu::kVersionDfu11};
+  config.dfu.write_time = 0ms;
+  auto& controller = bench.add_controller(config);
+  ResourceDir resources;
+  resources.write("firmware/setup.bin", test::image_of(GetParam().image_length));
+  auto services = bench.services(resources.path());
+
+  const auto written = test::run_task(flash_image(services, "firmware/setup.bin"));
+
+  const auto record = controller.dfu_record();
+  if (GetParam().written) {
+    EXPECT_TRUE(written);
+    EXPECT_EQ(record.blocks.back().number, 0xFFFD);
+    EXPECT_EQ(record.ends_of_image, 1u);
+  } else {
+    EXPECT_EQ(written, std::unexpected(DeviceError::UploadError));
+    EXPECT_EQ(record.blocks.back().number, 0xFFFE);
+    EXPECT_EQ(record.ends_of_image, 0u);
+  }
+  EXPECT_TRUE(bench.all_released());
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, BlockNumberLimit,
+                         testing::Values(BlockLimitCase{0xFFFE * 8, true},    // blocks 0..0xFFFD, end 0xFFFE
+                                         BlockLimitCase{0xFFFF * 8, false}));  // the end block would be 0xFFFF
+
+}  // namespace
+}  // namespace kelo::device
