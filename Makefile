@@ -24,8 +24,14 @@ build: ui
 test: build
 	@bash scripts/run-tests.sh $(BUILD)
 
+# The program on this machine's display, for a real controller.
 run: build
-	@echo "make run: the window host is not built yet" >&2; exit 1
+	@if [ -z "$${DISPLAY:-}$${WAYLAND_DISPLAY:-}" ]; then \
+	  echo "make run: there is no display here (neither DISPLAY nor WAYLAND_DISPLAY is set)." >&2; \
+	  echo "  Run it from a desktop session, or on a virtual display: xvfb-run -a $(BUILD)/bin/kelo-factory-reset" >&2; \
+	  exit 1; \
+	fi
+	@exec $(BUILD)/bin/kelo-factory-reset
 
 demo: build
 	@echo "make demo: the emulated controller and the window host are not built yet" >&2; exit 1

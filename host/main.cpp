@@ -1,6 +1,6 @@
-#include <cstdio>
+// KELO Vostrel Factory Reset: the window on the embedded wizard page.
+// The program reads no argument and no environment variable of its own.
+#include "assets/asset_table.h"
+#include "host/window/application.h"
 
-int main() {
-  std::fputs("kelo-factory-reset: the window host is not built yet\n", stderr);
-  return 1;
-}
+int main() { kelo::host::run(kelo::assets::embedded_asset_table()); }

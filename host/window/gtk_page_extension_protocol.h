@@ -1,0 +1,19 @@
+#pragma once
+
+// What the WebKitGTK host and its web process extension (the page's side
+// of the bridge, loaded into WebKit's web process) say to each other.
+namespace kelo::host::gtk_page_extension {
+
+// Folder beside the executable that holds the extension.
+inline constexpr const char* kFolder = "webkit-extension";
+inline constexpr const char* kFileName = "kelo-page-bridge.so";
+
+// A message the page posted: (text, posted from the main frame, document URI).
+inline constexpr const char* kPageMessage = "kelo-page-message";
+inline constexpr const char* kPageMessageType = "(sbs)";
+
+// A console message: (from the page's console API, text).
+inline constexpr const char* kConsoleMessage = "kelo-console-message";
+inline constexpr const char* kConsoleMessageType = "(bs)";
+
+}  // namespace kelo::host::gtk_page_extension

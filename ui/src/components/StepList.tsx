@@ -1,0 +1,37 @@
+import { IconCircle, IconCircleCheck, IconCircleX } from '@tabler/icons-preact';
+import type { StepStatus } from '../view/rules';
+
+const MARK = { size: 18, stroke: 1.5, 'aria-hidden': 'true' } as const;
+
+function StatusMark({ status }: { status: StepStatus }) {
+  switch (status) {
+    case 'Success':
+      return <IconCircleCheck class="status-mark status-mark--success" {...MARK} />;
+    case 'Error':
+      return <IconCircleX class="status-mark status-mark--error" {...MARK} />;
+    case 'Progress':
+      // A faint full circle with a bright quarter arc, turning.
+      return (
+        <IconCircle class="status-mark status-mark--progress" stroke-opacity="0.4" {...MARK}>
+          <path d="M12 3a9 9 0 0 1 9 9" stroke-opacity="1" />
+        </IconCircle>
+      );
+    case 'Pending':
+      return null;
+  }
+}
+
+export function StepList({ steps }: { steps: { text: string; status: StepStatus }[] }) {
+  return (
+    <div class="step-list">
+      <ol class="step-list__rows">
+        {steps.map(({ text, status }, index) => (
+          <li key={index} class={`step-row step-row--${status.toLowerCase()}`} data-status={status}>
+            <span class="step-row__text">{text}</span>
+            <StatusMark status={status} />
+          </li>
+        ))}
+      </ol>
+    </div>
+  );
+}

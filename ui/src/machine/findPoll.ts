@@ -1,0 +1,58 @@
+import type { Bridge } from '../bridge';
+import { asFoundDevice, type FoundDevice } from './device';
+
+export const FIND_POLL_INTERVAL_MS = 250;
+
+/** Thrown into a task whose state was left; nobody waits for it any more. */
+export class TaskStopped extends Error {
+  constructor() {
+    super('task stopped');
+    this.name = 'TaskStopped';
+  }
+}
+
+function stopIfAborted(signal: AbortSignal): void {
+  if (signal.aborted) throw new TaskStopped();
+}
+
+function pause(ms: number, signal: AbortSignal): Promise<void> {
+  return new Promise((resolve, reject) => {
+    const onAbort = () => {
+      clearTimeout(timer);
+      reject(new TaskStopped());
+    };
+    const timer = setTimeout(() => {
+      signal.removeEventListener('abort', onAbort);
+      resolve();
+    }, ms);
+    signal.addEventListener('abort', onAbort, { once: true });
+  });
+}
+
+/**
+ * Asks for a controller until one answers, pausing after every empty or failed answer.
+ * It has no limit of its own: it ends with a controller or when its state is left.
+ */
+export async function findPoll(bridge: Bridge, signal: AbortSignal): Promise<FoundDevice> {
+  for (;;) {
+    stopIfAborted(signal);
+    let answer: unknown = null;
+    try {
+      answer = await bridge.invoke('find_device');
+    } catch {
+      // "NotFound" and every other failure just mean: nothing yet.
+    }
+    stopIfAborted(signal);
+    const found = asFoundDevice(answer);
+    if (found) return found;
+    await pause(FIND_POLL_INTERVAL_MS, signal);
+  }
+}
+
+/** Polls until the controller answers in the wanted mode; a wrong mode is asked again at once. */
+export async function findDeviceInMode(bridge: Bridge, signal: AbortSignal, isDfu: boolean): Promise<FoundDevice> {
+  for (;;) {
+    const found = await findPoll(bridge, signal);
+    if (found[1].isDfu === isDfu) return found;
+  }
+}

@@ -1,0 +1,146 @@
+import { assign, raise, setup } from 'xstate';
+import type { Bridge } from '../bridge';
+import type { DevicePort, FoundDevice, InstallStatus } from './device';
+import { createTasks } from './tasks';
+
+export type FlashSetupStatus = 'idle' | 'loading' | 'success' | 'error';
+
+export interface WizardContext {
+  drivers: boolean | null;
+  port: DevicePort | null;
+  flashSetupStatus: FlashSetupStatus;
+  flashProgramStatus: InstallStatus;
+}
+
+export type WizardEvent = { type: 'NEXT' } | { type: 'RETRY' } | { type: 'UPDATE'; command: InstallStatus };
+
+export const WIZARD_STATES = [
+  'splash',
+  'kelo-drivers-install',
+  'connect-usb',
+  'reset',
+  'boot-mode',
+  'boot-mode-manual',
+  'flash-firmware',
+  'configuration',
+  'completed',
+] as const;
+
+export type WizardStateName = (typeof WIZARD_STATES)[number];
+
+export const initialContext: WizardContext = {
+  drivers: null,
+  port: null,
+  flashSetupStatus: 'idle',
+  flashProgramStatus: 'Unknown',
+};
+
+export function createWizardMachine(bridge: Bridge) {
+  return setup({
+    types: {} as { context: WizardContext; events: WizardEvent },
+    actors: createTasks(bridge),
+    actions: {
+      setDrivers: assign({ drivers: (_, output: boolean) => output }),
+      setDriversError: assign({ drivers: false }),
+      setPort: assign({ port: (_, found: FoundDevice) => found[1] }),
+      resetPort: assign({ port: null }),
+      flashSetupLoading: assign({ flashSetupStatus: 'loading' as const }),
+      flashSetupSuccess: assign({ flashSetupStatus: 'success' as const }),
+      flashSetupError: assign({ flashSetupStatus: 'error' as const }),
+      flashProgramError: assign({ flashProgramStatus: 'Error' as const }),
+      resetFlashProgramStatus: assign({ flashProgramStatus: 'Unknown' as const }),
+      updateFlashProgramStatus: assign({ flashProgramStatus: (_, command: InstallStatus) => command }),
+      // A raised event is handled before any other and sees the context just assigned.
+      next: raise({ type: 'NEXT' }),
+    },
+    guards: {
+      hasDrivers: ({ context }) => context.drivers === true,
+      isInBootMode: ({ context }) => context.port !== null && context.port.isDfu === true,
+    },
+  }).createMachine({
+    id: 'state-machine',
+    initial: 'splash',
+    context: initialContext,
+    states: {
+      splash: {
+        invoke: {
+          src: 'hasKeloDrivers',
+          onDone: { actions: [{ type: 'setDrivers', params: ({ event }) => event.output }] },
+          onError: { actions: ['setDriversError'] },
+        },
+        on: {
+          NEXT: [{ target: 'connect-usb', guard: 'hasDrivers' }, { target: 'kelo-drivers-install' }],
+        },
+      },
+      'kelo-drivers-install': {
+        invoke: {
+          src: 'installKeloDrivers',
+          onDone: { actions: [{ type: 'setDrivers', params: ({ event }) => event.output }, 'next'] },
+          onError: { actions: ['setDriversError', 'next'] },
+        },
+        on: {
+          NEXT: [{ target: 'connect-usb', guard: 'hasDrivers' }, { target: 'splash' }],
+        },
+      },
+      'connect-usb': {
+        invoke: {
+          src: 'findDevice',
+          onDone: { actions: [{ type: 'setPort', params: ({ event }) => event.output }, 'next'] },
+        },
+        on: {
+          NEXT: [{ target: 'reset', guard: 'isInBootMode' }, { target: 'boot-mode' }],
+        },
+      },
+      reset: {
+        invoke: {
+          src: 'findDeviceInNormalMode',
+          onDone: { actions: [{ type: 'setPort', params: ({ event }) => event.output }, 'next'] },
+        },
+        on: { NEXT: { target: 'boot-mode' } },
+      },
+      'boot-mode': {
+        invoke: {
+          src: 'enterBootMode',
+          onDone: { actions: [{ type: 'setPort', params: ({ event }) => event.output }, 'next'] },
+          onError: { actions: ['resetPort', 'next'] },
+        },
+        on: {
+          NEXT: [{ target: 'flash-firmware', guard: 'isInBootMode' }, { target: 'boot-mode-manual' }],
+        },
+      },
+      'boot-mode-manual': {
+        entry: ['resetFlashProgramStatus'],
+        invoke: {
+          src: 'findDeviceInBootMode',
+          onDone: { actions: [{ type: 'setPort', params: ({ event }) => event.output }, 'next'] },
+        },
+        on: { NEXT: { target: 'flash-firmware', guard: 'isInBootMode' } },
+      },
+      'flash-firmware': {
+        entry: ['flashSetupLoading'],
+        invoke: {
+          src: 'flashSetup',
+          onDone: { actions: ['flashSetupSuccess', 'next'] },
+          onError: { actions: ['flashSetupError', 'next'] },
+        },
+        on: { NEXT: { target: 'configuration' } },
+      },
+      configuration: {
+        invoke: {
+          src: 'flashProgram',
+          input: ({ self }) => ({ parent: self }),
+          onDone: { actions: ['next'] },
+          onError: { actions: ['flashProgramError'] },
+        },
+        on: {
+          NEXT: { target: 'completed' },
+          UPDATE: { actions: [{ type: 'updateFlashProgramStatus', params: ({ event }) => event.command }] },
+          RETRY: { target: 'boot-mode-manual' },
+        },
+      },
+      completed: { type: 'final' },
+    },
+  });
+}
+
+export type WizardMachine = ReturnType<typeof createWizardMachine>;

@@ -1,0 +1,116 @@
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { BridgeUnavailableError, createNativeBridge, nativeBridge, type HostWindow } from '../src/bridge';
+
+afterEach(() => vi.restoreAllMocks());
+
+function hostWith(channel: 'webkit' | 'webview2') {
+  const sent: string[] = [];
+  const postMessage = (text: string) => void sent.push(text);
+  const win: HostWindow =
+    channel === 'webkit' ? { webkit: { messageHandlers: { ipc: { postMessage } } } } : { chrome: { webview: { postMessage } } };
+  const bridge = createNativeBridge(win);
+  return { win, bridge, sent, inbox: win.__kelo! };
+}
+
+describe('native bridge', () => {
+  it('installs window.__kelo when the module loads', () => {
+    expect(nativeBridge).toBeDefined();
+    expect(typeof (globalThis as HostWindow).__kelo?.reply).toBe('function');
+    expect(typeof (globalThis as HostWindow).__kelo?.event).toBe('function');
+  });
+
+  it.each(['webkit', 'webview2'] as const)('sends numbered calls through %s', (channel) => {
+    const { bridge, sent } = hostWith(channel);
+    void bridge.invoke('find_device');
+    void bridge.invoke('enter_boot_mode', { port: { portName: 'COM3', isDfu: false } });
+    expect(sent.map((text) => JSON.parse(text))).toEqual([
+      { id: 1, cmd: 'find_device', args: {} },
+      { id: 2, cmd: 'enter_boot_mode', args: { port: { portName: 'COM3', isDfu: false } } },
+    ]);
+  });
+
+  it('prefers the WebKitGTK channel when both exist', () => {
+    const webkit: string[] = [];
+    const webview2: string[] = [];
+    const win: HostWindow = {
+      webkit: { messageHandlers: { ipc: { postMessage: (t) => void webkit.push(t) } } },
+      chrome: { webview: { postMessage: (t) => void webview2.push(t) } },
+    };
+    void createNativeBridge(win).invoke('get_language');
+    expect([webkit.length, webview2.length]).toEqual([1, 0]);
+  });
+
+  it.each([
+    { name: 'resolves with the value', ok: true, value: ['info', { portName: 'COM3', isDfu: true }] },
+    { name: 'resolves with null', ok: true, value: null },
+    { name: 'rejects with the error value', ok: false, value: 'NotFound' },
+    { name: 'rejects with null', ok: false, value: null },
+  ])('a reply $name', async ({ ok, value }) => {
+    const { bridge, inbox } = hostWith('webkit');
+    const call = bridge.invoke('find_device');
+    inbox.reply(1, ok, value);
+    if (ok) await expect(call).resolves.toEqual(value);
+    else await expect(call).rejects.toEqual(value);
+  });
+
+  it('matches replies to calls by id, in any order, once each', async () => {
+    const { bridge, inbox } = hostWith('webkit');
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
+    const first = bridge.invoke('has_kelo_drivers');
+    const second = bridge.invoke('get_language');
+    inbox.reply(2, true, 'it-IT');
+    inbox.reply(1, true, false);
+    inbox.reply(1, true, true);
+    inbox.reply(99, true, null);
+    await expect(first).resolves.toBe(false);
+    await expect(second).resolves.toBe('it-IT');
+    expect(warn).toHaveBeenCalledTimes(2);
+  });
+
+  it('rejects a call when there is no host channel', async () => {
+    const bridge = createNativeBridge({});
+    await expect(bridge.invoke('find_device')).rejects.toBeInstanceOf(BridgeUnavailableError);
+  });
+
+  it('rejects a call whose message cannot be posted', async () => {
+    const failure = new Error('channel closed');
+    const bridge = createNativeBridge({ chrome: { webview: { postMessage: () => { throw failure; } } } });
+    await expect(bridge.invoke('install_setup')).rejects.toBe(failure);
+  });
+
+  it('hands an event to the listeners of that name present at that moment', () => {
+    const { bridge, inbox } = hostWith('webkit');
+    const seen: string[] = [];
+    inbox.event('install-status', 'Unknown'); // nobody listens yet: gone
+    const stopA = bridge.listen('install-status', (p) => seen.push(`a:${p}`));
+    bridge.listen('install-status', (p) => seen.push(`b:${p}`));
+    bridge.listen('other', (p) => seen.push(`other:${p}`));
+    inbox.event('install-status', 'MemoryInitStart');
+    stopA();
+    inbox.event('install-status', 'MemoryInitSuccess');
+    expect(seen).toEqual(['a:MemoryInitStart', 'b:MemoryInitStart', 'b:MemoryInitSuccess']);
+  });
+
+  it('keeps delivering when one listener throws', () => {
+    const { bridge, inbox } = hostWith('webkit');
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const seen: unknown[] = [];
+    bridge.listen('install-status', () => {
+      throw new Error('broken listener');
+    });
+    bridge.listen('install-status', (p) => seen.push(p));
+    inbox.event('install-status', 'InitComplete');
+    expect(seen).toEqual(['InitComplete']);
+  });
+
+  it('lets the same function listen twice and leave once per registration', () => {
+    const { bridge, inbox } = hostWith('webkit');
+    const cb = vi.fn();
+    const stop = bridge.listen('install-status', cb);
+    bridge.listen('install-status', cb);
+    stop();
+    stop();
+    inbox.event('install-status', 'Success');
+    expect(cb).toHaveBeenCalledTimes(1);
+  });
+});
