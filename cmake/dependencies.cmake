@@ -1,5 +1,8 @@
 # Third-party libraries, found through pkg-config on Linux and given as static
 # builds (KELO_WIN_DEPS prefix) for the MinGW-w64 cross build.
+if(WIN32 AND CMAKE_CROSSCOMPILING)
+  include(${CMAKE_CURRENT_LIST_DIR}/windows-dependencies.cmake)
+else()
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 
@@ -16,6 +19,7 @@ target_link_libraries(kelo_asio INTERFACE Threads::Threads)
 
 if(KELO_BUILD_WINDOW_HOST)
   pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET gtk+-3.0 webkit2gtk-4.1)
+endif()
 endif()
 
 # Warnings for the project's own code.

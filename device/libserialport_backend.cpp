@@ -4,7 +4,9 @@
 
 #include <cerrno>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -26,6 +28,16 @@ struct ConfigDeleter {
 using PortHandle = std::unique_ptr<sp_port, PortDeleter>;
 
 SerialFailure failure_from_errno() {
+#ifdef _WIN32
+  // libserialport reports the failed CreateFile through GetLastError, not errno.
+  switch (sp_last_error_code()) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND: return SerialFailure::NoSuchPort;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION: return SerialFailure::Busy;
+    default: return SerialFailure::Io;
+  }
+#endif
   switch (errno) {
     case ENOENT:
     case ENODEV:

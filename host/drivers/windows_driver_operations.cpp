@@ -25,7 +25,7 @@ constexpr std::wstring_view kProductFolder = L"KELO Vostrel Factory Reset";
 constexpr std::wstring_view kDriversFolder = L"drivers";
 constexpr std::wstring_view kInstaller = L"dpinst-x64.exe";
 
-bool exists(const std::filesystem::path& path) {
+bool path_exists(const std::filesystem::path& path) {
   return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
@@ -63,9 +63,9 @@ std::expected<void, std::string> WindowsDriverOperations::run_driver_installer()
   auto base = setup_.local_app_data();
   if (!base) return std::unexpected(std::string("could not access local data directory"));
   const std::filesystem::path drivers = *base / kProductFolder / kDriversFolder;
-  if (!exists(drivers)) return std::unexpected("drivers directory not found at path: " + path_text(drivers));
+  if (!path_exists(drivers)) return std::unexpected("drivers directory not found at path: " + path_text(drivers));
   const std::filesystem::path installer = drivers / kInstaller;
-  if (!exists(installer)) {
+  if (!path_exists(installer)) {
     return std::unexpected("drivers installation executable not found at path: " + path_text(installer));
   }
 

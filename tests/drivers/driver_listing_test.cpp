@@ -9,6 +9,7 @@ struct ListingCase {
   const char* what;
   std::string listing;
   bool names_driver;
+  friend void PrintTo(const ListingCase& c, std::ostream* os) { *os << c.what; }
 };
 
 class DriverListing : public testing::TestWithParam<ListingCase> {};

@@ -8,6 +8,7 @@ namespace {
 struct DpinstCase {
   std::uint32_t exit_code;
   std::expected<std::string, std::string> judged;
+  friend void PrintTo(const DpinstCase& c, std::ostream* os) { *os << "exit code " << c.exit_code; }
 };
 
 class DpinstExit : public testing::TestWithParam<DpinstCase> {};
@@ -35,6 +36,9 @@ INSTANTIATE_TEST_SUITE_P(
 struct PkexecCase {
   host::ProcessEnd end;
   std::expected<std::string, std::string> judged;
+  friend void PrintTo(const PkexecCase& c, std::ostream* os) {
+    *os << (c.end.kind == host::ProcessEnd::Kind::Signalled ? "signal " : "exit code ") << c.end.code;
+  }
 };
 
 class PkexecEnd : public testing::TestWithParam<PkexecCase> {};

@@ -51,6 +51,9 @@ struct CheckCase {
   const char* installed_in;  // folder below the temporary one, or nullptr
   bool as_root;
   bool present;
+  friend void PrintTo(const CheckCase& c, std::ostream* os) {
+    *os << (c.installed_in ? c.installed_in : "nowhere") << (c.as_root ? ", as root" : "");
+  }
 };
 
 class UdevDriversCheck : public UdevDrivers, public testing::WithParamInterface<CheckCase> {};
@@ -92,6 +95,7 @@ TEST_F(UdevDrivers, InstallsThroughOnePkexecWithThePathsAsSeparateArguments) {
 struct FailureCase {
   std::expected<ProcessEnd, std::string> pkexec_answer;
   std::string error;
+  friend void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.error; }
 };
 
 class UdevDriversFailure : public UdevDrivers, public testing::WithParamInterface<FailureCase> {};

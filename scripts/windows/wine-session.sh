@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Starts or stops a lasting Wine session for a Windows build's tests:
+#   wine-session.sh start BUILD_DIR   makes the prefix when missing, keeps its
+#                                     wineserver and services running
+#   wine-session.sh stop BUILD_DIR    ends them
+# Without a lasting server every program start boots Wine's services again
+# (seconds each). The services are started here with their standard streams
+# on /dev/null: started by a test, they would inherit its output pipe and
+# keep ctest waiting.
+set -euo pipefail
+action=${1:?usage: wine-session.sh start|stop BUILD_DIR}
+BUILD=$(realpath "${2:?usage: wine-session.sh start|stop BUILD_DIR}")
+export WINEPREFIX=$BUILD/wineprefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
+unset DISPLAY WAYLAND_DISPLAY
+
+case $action in
+  start)
+    if [ ! -f "$WINEPREFIX/system.reg" ]; then
+      wineboot --init </dev/null >/dev/null 2>&1
+      wineserver -w
+    fi
+    wineserver -p </dev/null >/dev/null 2>&1
+    wine cmd /c exit </dev/null >/dev/null 2>&1
+    ;;
+  stop)
+    wineserver -k </dev/null >/dev/null 2>&1 || true
+    wineserver -w </dev/null >/dev/null 2>&1 || true
+    ;;
+  *)
+    echo "usage: wine-session.sh start|stop BUILD_DIR" >&2
+    exit 2
+    ;;
+esac

@@ -1,0 +1,29 @@
+# Windows-only tests, run under Wine: the driver operations against fake
+# pnputil and dpinst programs, the executable's resources, the locale.
+if(NOT WIN32)
+  return()
+endif()
+
+# The fakes land in bin/test-fakes/; the tests copy them where each case
+# needs them and leave their answers beside them.
+set(KELO_TEST_FAKES ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/test-fakes)
+add_executable(fake_pnputil ${CMAKE_CURRENT_SOURCE_DIR}/windows/fakes/fake_pnputil.cpp)
+add_executable(fake_dpinst ${CMAKE_CURRENT_SOURCE_DIR}/windows/fakes/fake_dpinst.cpp)
+set_target_properties(fake_pnputil PROPERTIES OUTPUT_NAME pnputil RUNTIME_OUTPUT_DIRECTORY ${KELO_TEST_FAKES})
+set_target_properties(fake_dpinst PROPERTIES OUTPUT_NAME dpinst-x64 RUNTIME_OUTPUT_DIRECTORY ${KELO_TEST_FAKES})
+foreach(fake fake_pnputil fake_dpinst)
+  target_link_options(${fake} PRIVATE -municode)  # wmain
+endforeach()
+
+kelo_add_test(windows_tests
+  SOURCES
+    ${CMAKE_CURRENT_SOURCE_DIR}/windows/driver_check_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/windows/driver_installer_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/windows/executable_resources_test.cpp
+  LIBS kelo_host version ntdll)
+add_dependencies(windows_tests fake_pnputil fake_dpinst kelo-factory-reset)
+
+kelo_add_test(windows_locale_tests
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/windows/user_locale_test.cpp
+  LIBS kelo_host)
+set_tests_properties(windows_locale_tests PROPERTIES ENVIRONMENT "LC_ALL=it_IT.UTF-8")

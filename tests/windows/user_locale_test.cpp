@@ -1,0 +1,54 @@
+// Run with LC_ALL=it_IT.UTF-8 (see windows.cmake): Wine gives that locale to
+// GetUserDefaultLocaleName.
+#include <gtest/gtest.h>
+
+#include <asio/io_context.hpp>
+#include <sstream>
+
+#include "device/clock.h"
+#include "host/commands/dispatcher.h"
+#include "host/platform/user_locale.h"
+#include "support/listing_serial_backend.h"
+#include "support/recording_reply.h"
+
+namespace kelo {
+namespace {
+
+TEST(WindowsUserLocale, IsTheSystemsLocaleName) { EXPECT_EQ(host::user_locale_name(), "it-IT"); }
+
+class NoUsb final : public device::UsbBackend {
+ public:
+  std::expected<std::unique_ptr<device::UsbContext>, device::UsbFailure> create_context() override {
+    return std::unexpected(device::UsbFailure::Other);
+  }
+};
+
+class NoEvents final : public device::EventSink {
+ public:
+  void emit(std::string_view, std::string_view) noexcept override {}
+};
+
+class NoDrivers final : public host::DriverOperations {
+ public:
+  std::expected<bool, std::string> check_drivers() override { return false; }
+  std::expected<void, std::string> run_driver_installer() override { return {}; }
+};
+
+TEST(WindowsUserLocale, IsWhatGetLanguageAnswers) {
+  test::ListingSerialBackend serial;
+  NoUsb usb;
+  device::SystemClock clock;
+  NoEvents events;
+  NoDrivers drivers;
+  std::ostringstream diagnostics;
+  asio::io_context io;
+  host::CommandEnvironment env{{serial, usb, clock, {}}, events, drivers, &host::user_locale_name, diagnostics,
+                               io.get_executor()};
+  host::Dispatcher dispatcher(env);
+  auto reply = std::make_shared<test::RecordingReply>();
+  ASSERT_TRUE(dispatcher.dispatch("get_language", std::string_view("{}"), reply));
+  EXPECT_EQ(reply->resolved, "\"it-IT\"");
+}
+
+}  // namespace
+}  // namespace kelo
