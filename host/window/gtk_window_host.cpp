@@ -115,6 +115,10 @@ class GtkWindowHost final : public WindowHost {
     webkit_settings_set_enable_write_console_messages_to_stdout(settings, FALSE);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
     webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+    // One small page with a spinner: painting it without GPU compositing
+    // costs a fraction of the CPU time and memory that a composited,
+    // software-rendered surface takes where no GPU is available.
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 #ifdef NDEBUG
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     g_signal_connect(view_, "context-menu", G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, GdkEvent*,
