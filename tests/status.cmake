@@ -1,6 +1,8 @@
 # The setup status link and the two installation commands.
-file(GLOB KELO_STATUS_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/status/*_test.cpp)
-kelo_add_test(status_tests SOURCES ${KELO_STATUS_TESTS} LIBS kelo_sim)
+if(TARGET kelo_sim)
+  file(GLOB KELO_STATUS_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/status/*_test.cpp)
+  kelo_add_test(status_tests SOURCES ${KELO_STATUS_TESTS} LIBS kelo_sim)
+endif()
 
 # The whole reset through the real libserialport and libusb bindings, against
 # the controller emulated at the OS level (umockdev).
