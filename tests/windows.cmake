@@ -27,3 +27,10 @@ kelo_add_test(windows_locale_tests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/windows/user_locale_test.cpp
   LIBS kelo_host)
 set_tests_properties(windows_locale_tests PROPERTIES ENVIRONMENT "LC_ALL=it_IT.UTF-8")
+
+# The application itself starts under Windows (its manifest and static run
+# time load) and, having no window host in this build, stops with a message.
+add_test(NAME windows_application_starts COMMAND kelo-factory-reset)
+set_tests_properties(windows_application_starts PROPERTIES
+  LABELS unit
+  PASS_REGULAR_EXPRESSION "kelo-factory-reset: running the application failed: this build has no window host")

@@ -36,24 +36,32 @@ fi
 
 echo "--- tests under Wine"
 rm -rf "$BUILD_WIN/test-reports"
+log=$(mktemp)
 scripts/windows/wine-session.sh start "$BUILD_WIN"
-ctest --test-dir "$BUILD_WIN" --output-on-failure -j "$JOBS" --timeout 300
+ctest --test-dir "$BUILD_WIN" --output-on-failure -j "$JOBS" --timeout 300 2>&1 | tee "$log"
 scripts/windows/wine-session.sh stop "$BUILD_WIN"
 
-# Each program is one ctest test; its cases are in its report. A program
-# that ended without a report counts as one failure.
+# A gtest program is one ctest test; its cases are counted from its XML
+# report. A test without a report (a program that crashed, or a plain
+# ctest test) counts as one.
 passed=0
 failed=0
-while read -r name; do
+while read -r name result; do
   report="$BUILD_WIN/test-reports/$name.xml"
-  if [ ! -f "$report" ]; then
-    echo "windows: $name wrote no report" >&2
+  if [ -f "$report" ]; then
+    read -r tests failures errors < <(grep -m1 -o '<testsuites [^>]*>' "$report" |
+      sed -E 's/.* tests="([0-9]+)".* failures="([0-9]+)".* errors="([0-9]+)".*/\1 \2 \3/')
+    bad=$((failures + errors))
+    # It reported no failure but still failed (crashed on its way out).
+    if [ "$bad" -eq 0 ] && [ "$result" != Passed ]; then bad=1; fi
+    passed=$((passed + tests - failures - errors))
+    failed=$((failed + bad))
+  elif [ "$result" = Passed ]; then
+    passed=$((passed + 1))
+  else
     failed=$((failed + 1))
-    continue
   fi
-  read -r tests failures errors < <(grep -m1 -o '<testsuites [^>]*>' "$report" |
-    sed -E 's/.* tests="([0-9]+)".* failures="([0-9]+)".* errors="([0-9]+)".*/\1 \2 \3/')
-  passed=$((passed + tests - failures - errors))
-  failed=$((failed + failures + errors))
-done < <(ctest --test-dir "$BUILD_WIN" -N | sed -nE 's/^ *Test +#[0-9]+: (.*)$/\1/p')
+done < <(sed -nE 's/^.*Test +#[0-9]+: ([^ ]+) \.+ *(\*\*\*)?([A-Za-z]+).*$/\1 \3/p' "$log")
+rm -f "$log"
+if [ "$passed" -eq 0 ] && [ "$failed" -eq 0 ]; then failed=1; fi  # no test ran at all
 finish "$passed" "$failed"
