@@ -1,7 +1,7 @@
 # Linux: the udev rules file that gives the user at the seat access to the
-# controller. It ships beside the executable (bin/udev/), where the driver
-# installation finds it, and a system install puts it into udev's rules
-# folder as well.
+# controller. It ships beside the executable (udev/ in its folder), where
+# the driver installation finds it, and a system install puts it into
+# udev's rules folder as well.
 include(GNUInstallDirs)
 
 set(KELO_UDEV_RULES_SOURCE ${CMAKE_SOURCE_DIR}/resources/udev/60-kelo-vostrel.rules)
@@ -18,5 +18,9 @@ if(TARGET kelo-factory-reset)
   add_dependencies(kelo-factory-reset kelo_udev_rules)
 endif()
 
-install(FILES ${KELO_UDEV_RULES_SOURCE} DESTINATION ${CMAKE_INSTALL_BINDIR}/udev)
+# The program's own folder of an installation (resources/linux/CMakeLists.txt).
+if(NOT KELO_INSTALL_APPDIR)
+  set(KELO_INSTALL_APPDIR ${CMAKE_INSTALL_LIBDIR}/kelo-factory-reset)
+endif()
+install(FILES ${KELO_UDEV_RULES_SOURCE} DESTINATION ${KELO_INSTALL_APPDIR}/udev)
 install(FILES ${KELO_UDEV_RULES_SOURCE} DESTINATION ${KELO_UDEV_RULES_DIR})

@@ -2,18 +2,18 @@
 #include <unistd.h>
 
 #include <iostream>
-#include <system_error>
 
+#include "host/platform/executable_dir.h"
 #include "posix_process.h"
 #include "udev_driver_operations.h"
 
 namespace kelo::host {
 
 UdevDriverSetup system_udev_driver_setup() {
-  std::error_code error;
-  const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
+  // Without the executable's folder the file is looked for in the current one.
+  const std::filesystem::path beside_executable = executable_dir().value_or(std::filesystem::path());
   return UdevDriverSetup{
-      .shipped_rules = executable.parent_path() / "udev" / kUdevRulesFileName,
+      .shipped_rules = beside_executable / "udev" / kUdevRulesFileName,
       .rules_folders = {"/etc/udev/rules.d", "/run/udev/rules.d", "/usr/lib/udev/rules.d",
                         "/lib/udev/rules.d"},
       .install_destination = std::filesystem::path("/etc/udev/rules.d") / kUdevRulesFileName,
