@@ -20,8 +20,11 @@ kelo_add_test(windows_tests
     ${CMAKE_CURRENT_SOURCE_DIR}/windows/driver_check_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/windows/driver_installer_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/windows/executable_resources_test.cpp
-  LIBS kelo_host version ntdll)
+  LIBS kelo_host version)
 add_dependencies(windows_tests fake_pnputil fake_dpinst kelo-factory-reset)
+# It starts many programs; run alone, it cannot be taken along by Wine
+# trouble of another test program.
+set_tests_properties(windows_tests PROPERTIES RUN_SERIAL TRUE)
 
 kelo_add_test(windows_locale_tests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/windows/user_locale_test.cpp

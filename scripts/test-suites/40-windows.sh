@@ -42,8 +42,7 @@ ctest --test-dir "$BUILD_WIN" --output-on-failure -j "$JOBS" --timeout 300 2>&1 
 scripts/windows/wine-session.sh stop "$BUILD_WIN"
 
 # A gtest program is one ctest test; its cases are counted from its XML
-# report. A test without a report (a program that crashed, or a plain
-# ctest test) counts as one.
+# report. A plain ctest test counts as one.
 passed=0
 failed=0
 while read -r name result; do
@@ -56,6 +55,11 @@ while read -r name result; do
     if [ "$bad" -eq 0 ] && [ "$result" != Passed ]; then bad=1; fi
     passed=$((passed + tests - failures - errors))
     failed=$((failed + bad))
+  elif [ -f "$BUILD_WIN/bin/$name.exe" ]; then
+    # A test program always writes its report: one that did not was cut
+    # short (Wine's server went down takes its programs along with status 0).
+    echo "windows: $name ended without its report" >&2
+    failed=$((failed + 1))
   elif [ "$result" = Passed ]; then
     passed=$((passed + 1))
   else

@@ -1,45 +1,21 @@
 #pragma once
 
 #include <windows.h>
-#include <winternl.h>
-
-#include <vector>
 
 namespace kelo::test {
 
-// Open handles of this process, from the system's handle table: a handle a
-// test leaves behind shows here. (GetProcessHandleCount answers 0 under Wine.)
+// Open handles of this process, found by asking the system about each
+// possible handle value: a handle a test leaves behind shows here.
+// (GetProcessHandleCount answers 0 under Wine, and listing the system's
+// whole handle table while other programs start and end has brought
+// Wine's server down.) Handle values are multiples of 4 and reused from the
+// lowest; a test process holds a few dozen.
 inline long open_handle_count() {
-  struct Entry {  // SYSTEM_HANDLE_TABLE_ENTRY_INFO_EX
-    void* object;
-    ULONG_PTR process_id;
-    ULONG_PTR handle;
-    ULONG access;
-    USHORT creator_back_trace;
-    USHORT object_type;
-    ULONG attributes;
-    ULONG reserved;
-  };
-  struct Table {  // SYSTEM_HANDLE_INFORMATION_EX
-    ULONG_PTR count;
-    ULONG_PTR reserved;
-    Entry entries[1];
-  };
-  constexpr auto kSystemExtendedHandleInformation = static_cast<SYSTEM_INFORMATION_CLASS>(64);
-  constexpr auto kInfoLengthMismatch = static_cast<NTSTATUS>(0xC0000004L);
-
-  std::vector<char> buffer(1 << 16);
-  NTSTATUS status;
-  while ((status = NtQuerySystemInformation(kSystemExtendedHandleInformation, buffer.data(),
-                                            static_cast<ULONG>(buffer.size()), nullptr)) == kInfoLengthMismatch) {
-    buffer.resize(buffer.size() * 2);
-  }
-  if (status != 0) return -1;
-  const auto* table = reinterpret_cast<const Table*>(buffer.data());
-  const ULONG_PTR own_id = GetCurrentProcessId();
+  constexpr ULONG_PTR kHighestProbed = 0x4000;
   long count = 0;
-  for (ULONG_PTR i = 0; i < table->count; ++i) {
-    if (table->entries[i].process_id == own_id) ++count;
+  for (ULONG_PTR value = 4; value <= kHighestProbed; value += 4) {
+    DWORD flags = 0;
+    if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) ++count;
   }
   return count;
 }
