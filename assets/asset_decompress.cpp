@@ -9,8 +9,8 @@ std::expected<std::vector<std::uint8_t>, std::string> decompress_asset(const Ass
   // must be noticed, not cut short.
   std::vector<std::uint8_t> bytes(entry.size + 1);
   std::size_t decoded = bytes.size();
-  const BrotliDecoderResult result = BrotliDecoderDecompress(
-      entry.compressed.size(), entry.compressed.data(), &decoded, bytes.data());
+  const BrotliDecoderResult result =
+      BrotliDecoderDecompress(entry.compressed.size(), entry.compressed.data(), &decoded, bytes.data());
   if (result != BROTLI_DECODER_RESULT_SUCCESS) {
     return std::unexpected("asset " + std::string(entry.path) + " is not valid Brotli data");
   }

@@ -9,9 +9,7 @@ namespace {
 // ordered_json keeps members in insertion order, which the page relies on.
 using Json = nlohmann::ordered_json;
 
-Json optional_text(const std::optional<std::string>& text) {
-  return text ? Json(*text) : Json(nullptr);
-}
+Json optional_text(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
 
 Json port_json(const DevicePort& port) {
   Json json = Json::object();
@@ -32,9 +30,7 @@ Json info_json(const DeviceInfo& info) {
 }
 
 // Invalid UTF-8 from a device (a serial number, say) is replaced, not fatal.
-std::string compact(const Json& json) {
-  return json.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
+std::string compact(const Json& json) { return json.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 }  // namespace
 

@@ -18,7 +18,7 @@ constexpr std::uint8_t kDfuSeFirstDataBlock = 2;
 struct FlashPosition {
   std::uint32_t end_address = 0;
   std::uint32_t erased = 0;
-  std::size_t page_run = 0;           // the next page comes from this run
+  std::size_t page_run = 0;  // the next page comes from this run
   std::uint32_t pages_taken_from_run = 0;
   bool address_pointer_set = false;
 };
@@ -94,7 +94,8 @@ class Download {
   }
 
   std::expected<void, DownloadFault> set_address_pointer() {
-    if (!requests_.set_address_pointer(static_cast<std::uint32_t>(copied_))) return std::unexpected(DownloadFault::Transfer);
+    if (!requests_.set_address_pointer(static_cast<std::uint32_t>(copied_)))
+      return std::unexpected(DownloadFault::Transfer);
     if (auto idle = wait_for(DfuState::DownloadIdle, DfuState::DownloadBusy); !idle) return idle;
     flash_->address_pointer_set = true;
     return {};
@@ -167,7 +168,7 @@ class Download {
   Clock& clock_;
   DfuRequests requests_;
   std::optional<FlashPosition> flash_;  // DfuSe only
-  std::uint64_t copied_ = 0;  // flash address of the next data byte (DfuSe)
+  std::uint64_t copied_ = 0;            // flash address of the next data byte (DfuSe)
   std::uint64_t remaining_ = 0;
   std::uint32_t next_block_ = 0;
   bool end_of_image_ = false;

@@ -54,10 +54,9 @@ std::expected<void, DfuRequestFailure> DfuRequests::set_address_pointer(std::uin
 
 std::expected<void, DfuRequestFailure> DfuRequests::send_dfuse_command(std::uint8_t command,
                                                                        std::uint32_t address) {
-  const std::array<std::uint8_t, 5> bytes{command, static_cast<std::uint8_t>(address),
-                                          static_cast<std::uint8_t>(address >> 8),
-                                          static_cast<std::uint8_t>(address >> 16),
-                                          static_cast<std::uint8_t>(address >> 24)};
+  const std::array<std::uint8_t, 5> bytes{
+      command, static_cast<std::uint8_t>(address), static_cast<std::uint8_t>(address >> 8),
+      static_cast<std::uint8_t>(address >> 16), static_cast<std::uint8_t>(address >> 24)};
   return download(0, bytes);
 }
 

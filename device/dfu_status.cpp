@@ -6,9 +6,12 @@ namespace {
 
 DfuState fold_sync_states(std::uint8_t state) {
   switch (static_cast<DfuState>(state)) {
-    case DfuState::DownloadSync: return DfuState::DownloadBusy;
-    case DfuState::ManifestSync: return DfuState::Manifest;
-    default: return static_cast<DfuState>(state);
+    case DfuState::DownloadSync:
+      return DfuState::DownloadBusy;
+    case DfuState::ManifestSync:
+      return DfuState::Manifest;
+    default:
+      return static_cast<DfuState>(state);
   }
 }
 

@@ -20,7 +20,8 @@ std::expected<std::unique_ptr<UsbDeviceHandle>, OpenFault> open_first_boot_loade
   for (auto& device : *devices) {
     const auto descriptor = device->descriptor();
     if (!descriptor) continue;
-    if (descriptor->vendor_id != kBootLoaderVendorId || descriptor->product_id != kBootLoaderProductId) continue;
+    if (descriptor->vendor_id != kBootLoaderVendorId || descriptor->product_id != kBootLoaderProductId)
+      continue;
     auto handle = device->open();
     if (!handle) return std::unexpected(OpenFault::OpenFailed);
     return std::move(*handle);
@@ -35,15 +36,18 @@ std::expected<std::optional<DfuFunctionalDescriptor>, OpenFault> functional_desc
   auto search = find_functional_descriptor(config);
   if (search.outcome == DescriptorSearch::NotInExtraBytes) {
     std::array<std::uint8_t, kDfuFunctionalDescriptorLength> reply{};
-    const auto received = handle.control_transfer({kStandardDeviceIn, kGetDescriptor, kFunctionalDescriptorValue, 0},
-                                                  reply, kUsbRequestTimeout);
+    const auto received = handle.control_transfer(
+        {kStandardDeviceIn, kGetDescriptor, kFunctionalDescriptorValue, 0}, reply, kUsbRequestTimeout);
     if (!received) return std::unexpected(OpenFault::FunctionalDescriptorRequest);
     search = read_functional_descriptor_reply(std::span(reply).first(std::min(*received, reply.size())));
   }
   switch (search.outcome) {
-    case DescriptorSearch::Found: return search.descriptor;
-    case DescriptorSearch::Truncated: return std::unexpected(OpenFault::FunctionalDescriptorTruncated);
-    case DescriptorSearch::NotInExtraBytes: break;
+    case DescriptorSearch::Found:
+      return search.descriptor;
+    case DescriptorSearch::Truncated:
+      return std::unexpected(OpenFault::FunctionalDescriptorTruncated);
+    case DescriptorSearch::NotInExtraBytes:
+      break;
   }
   return std::nullopt;
 }
@@ -51,7 +55,8 @@ std::expected<std::optional<DfuFunctionalDescriptor>, OpenFault> functional_desc
 const UsbAltSetting* find_alt_setting(const UsbConfigDescriptor& config, std::uint16_t interface_number,
                                       std::uint8_t alternate_setting) {
   for (const auto& interface : config.interfaces) {
-    if (interface.alt_settings.empty() || interface.alt_settings.front().interface_number != interface_number) {
+    if (interface.alt_settings.empty() ||
+        interface.alt_settings.front().interface_number != interface_number) {
       continue;
     }
     for (const auto& alt : interface.alt_settings) {
@@ -72,12 +77,14 @@ std::expected<void, OpenFault> describe_target(DfuTarget& target, const UsbConfi
   if (!text) return std::unexpected(OpenFault::InterfaceString);
 
   switch (target.functional.dfu_version) {
-    case kDfuVersion11: break;
+    case kDfuVersion11:
+      break;
     case kDfuSeVersion:
       target.layout = parse_memory_layout(*text);
       if (!target.layout) return std::unexpected(OpenFault::InvalidLayout);
       break;
-    default: return std::unexpected(OpenFault::UnsupportedDfuVersion);
+    default:
+      return std::unexpected(OpenFault::UnsupportedDfuVersion);
   }
   // A zero transfer size would make every block empty: nothing would be
   // written and the download would still look complete.

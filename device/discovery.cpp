@@ -33,8 +33,7 @@ std::optional<DevicePort> locate_boot_port(SerialBackend& serial) {
   auto ports = serial.list_ports();
   if (!ports) return std::nullopt;
   for (const auto& port : *ports) {
-    if (port.usb && port.vendor_id == kBootLoaderVendorId &&
-        port.product_id == kBootLoaderProductId) {
+    if (port.usb && port.vendor_id == kBootLoaderVendorId && port.product_id == kBootLoaderProductId) {
       return DevicePort{port.name, true};
     }
   }

@@ -31,8 +31,8 @@ std::optional<DfuFunctionalDescriptor> read_functional_descriptor(std::span<cons
 
 enum class DescriptorSearch : std::uint8_t {
   Found,
-  Truncated,       // a descriptor of type 0x21 shorter than 9 bytes: the device is unusable
-  NotInExtraBytes, // ask the device directly (GET_DESCRIPTOR 0x2100)
+  Truncated,        // a descriptor of type 0x21 shorter than 9 bytes: the device is unusable
+  NotInExtraBytes,  // ask the device directly (GET_DESCRIPTOR 0x2100)
 };
 
 struct FunctionalDescriptorSearch {

@@ -1,6 +1,5 @@
 #include "image_file.h"
 
-
 namespace kelo::device {
 
 namespace {

@@ -11,8 +11,7 @@ namespace kelo::device {
 
 // Writes "firmware/setup.bin" into the controller, switching it into its
 // boot loader first when it runs its normal firmware.
-asio::awaitable<std::expected<void, DeviceError>> install_setup(DeviceServices& services,
-                                                                EventSink& events);
+asio::awaitable<std::expected<void, DeviceError>> install_setup(DeviceServices& services, EventSink& events);
 
 // Follows the setup image's progress until the memory is ready, then writes
 // "firmware/program.bin"; reports progress as "install-status" events.

@@ -32,20 +32,26 @@ SerialFailure failure_from_errno() {
   // libserialport reports the failed CreateFile through GetLastError, not errno.
   switch (sp_last_error_code()) {
     case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND: return SerialFailure::NoSuchPort;
+    case ERROR_PATH_NOT_FOUND:
+      return SerialFailure::NoSuchPort;
     case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION: return SerialFailure::Busy;
-    default: return SerialFailure::Io;
+    case ERROR_SHARING_VIOLATION:
+      return SerialFailure::Busy;
+    default:
+      return SerialFailure::Io;
   }
 #endif
   switch (errno) {
     case ENOENT:
     case ENODEV:
-    case ENXIO: return SerialFailure::NoSuchPort;
+    case ENXIO:
+      return SerialFailure::NoSuchPort;
     case EBUSY:
     case EACCES:
-    case EWOULDBLOCK: return SerialFailure::Busy;
-    default: return SerialFailure::Io;
+    case EWOULDBLOCK:
+      return SerialFailure::Busy;
+    default:
+      return SerialFailure::Io;
   }
 }
 
@@ -85,8 +91,7 @@ bool apply_settings(sp_port* port, const SerialSettings& settings) {
   if (sp_new_config(&raw) != SP_OK) return false;
   std::unique_ptr<sp_port_config, ConfigDeleter> config(raw);
   return sp_set_config_baudrate(raw, static_cast<int>(settings.baud_rate)) == SP_OK &&
-         sp_set_config_bits(raw, 8) == SP_OK &&
-         sp_set_config_parity(raw, SP_PARITY_NONE) == SP_OK &&
+         sp_set_config_bits(raw, 8) == SP_OK && sp_set_config_parity(raw, SP_PARITY_NONE) == SP_OK &&
          sp_set_config_stopbits(raw, 1) == SP_OK &&
          sp_set_config_flowcontrol(raw, SP_FLOWCONTROL_NONE) == SP_OK &&
          sp_set_config_dtr(raw, settings.dtr ? SP_DTR_ON : SP_DTR_OFF) == SP_OK &&

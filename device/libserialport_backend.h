@@ -8,8 +8,8 @@ namespace kelo::device {
 class LibSerialPortBackend final : public SerialBackend {
  public:
   std::expected<std::vector<SerialPortInfo>, SerialFailure> list_ports() override;
-  std::expected<std::unique_ptr<SerialPort>, SerialFailure> open(
-      const std::string& name, const SerialSettings& settings) override;
+  std::expected<std::unique_ptr<SerialPort>, SerialFailure> open(const std::string& name,
+                                                                 const SerialSettings& settings) override;
 };
 
 }  // namespace kelo::device

@@ -10,14 +10,22 @@ namespace {
 
 UsbFailure to_failure(int code) {
   switch (code) {
-    case LIBUSB_ERROR_NO_DEVICE: return UsbFailure::NoDevice;
-    case LIBUSB_ERROR_NOT_FOUND: return UsbFailure::NotFound;
-    case LIBUSB_ERROR_PIPE: return UsbFailure::Pipe;
-    case LIBUSB_ERROR_TIMEOUT: return UsbFailure::Timeout;
-    case LIBUSB_ERROR_ACCESS: return UsbFailure::Access;
-    case LIBUSB_ERROR_BUSY: return UsbFailure::Busy;
-    case LIBUSB_ERROR_IO: return UsbFailure::Io;
-    default: return UsbFailure::Other;
+    case LIBUSB_ERROR_NO_DEVICE:
+      return UsbFailure::NoDevice;
+    case LIBUSB_ERROR_NOT_FOUND:
+      return UsbFailure::NotFound;
+    case LIBUSB_ERROR_PIPE:
+      return UsbFailure::Pipe;
+    case LIBUSB_ERROR_TIMEOUT:
+      return UsbFailure::Timeout;
+    case LIBUSB_ERROR_ACCESS:
+      return UsbFailure::Access;
+    case LIBUSB_ERROR_BUSY:
+      return UsbFailure::Busy;
+    case LIBUSB_ERROR_IO:
+      return UsbFailure::Io;
+    default:
+      return UsbFailure::Other;
   }
 }
 
@@ -88,9 +96,9 @@ class LibUsbDeviceHandle final : public UsbDeviceHandle {
   std::expected<std::size_t, UsbFailure> control_transfer(const UsbSetup& setup, std::span<std::uint8_t> data,
                                                           std::chrono::milliseconds timeout) override {
     if (data.size() > std::numeric_limits<std::uint16_t>::max()) return std::unexpected(UsbFailure::Other);
-    const int transferred =
-        libusb_control_transfer(handle_, setup.request_type, setup.request, setup.value, setup.index, data.data(),
-                                static_cast<std::uint16_t>(data.size()), static_cast<unsigned>(timeout.count()));
+    const int transferred = libusb_control_transfer(
+        handle_, setup.request_type, setup.request, setup.value, setup.index, data.data(),
+        static_cast<std::uint16_t>(data.size()), static_cast<unsigned>(timeout.count()));
     if (transferred < 0) return std::unexpected(to_failure(transferred));
     return static_cast<std::size_t>(transferred);
   }
@@ -110,7 +118,8 @@ class LibUsbDevice final : public UsbDevice {
 
   std::expected<UsbDeviceDescriptor, UsbFailure> descriptor() override {
     libusb_device_descriptor raw{};
-    if (auto read = check(libusb_get_device_descriptor(device_, &raw)); !read) return std::unexpected(read.error());
+    if (auto read = check(libusb_get_device_descriptor(device_, &raw)); !read)
+      return std::unexpected(read.error());
     return convert(raw);
   }
   std::expected<std::unique_ptr<UsbDeviceHandle>, UsbFailure> open() override {

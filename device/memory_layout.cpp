@@ -39,10 +39,14 @@ std::optional<std::uint32_t> parse_address(std::string_view text) {
 
 std::optional<std::uint32_t> unit_multiplier(char unit) {
   switch (unit) {
-    case ' ': return 1u;
-    case 'K': return 1024u;
-    case 'M': return 1024u * 1024u;
-    default: return std::nullopt;
+    case ' ':
+      return 1u;
+    case 'K':
+      return 1024u;
+    case 'M':
+      return 1024u * 1024u;
+    default:
+      return std::nullopt;
   }
 }
 

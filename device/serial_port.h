@@ -34,8 +34,8 @@ struct SerialPortInfo {
 // reading and writing.
 struct SerialSettings {
   std::uint32_t baud_rate = 9600;
-  bool dtr = false;  // level of DTR once the settings are applied
-  bool rts = false;  // level of RTS once the settings are applied
+  bool dtr = false;                        // level of DTR once the settings are applied
+  bool rts = false;                        // level of RTS once the settings are applied
   std::chrono::milliseconds timeout{500};  // per read and per write
 };
 
@@ -57,8 +57,8 @@ class SerialBackend {
  public:
   virtual ~SerialBackend() = default;
   virtual std::expected<std::vector<SerialPortInfo>, SerialFailure> list_ports() = 0;
-  virtual std::expected<std::unique_ptr<SerialPort>, SerialFailure> open(
-      const std::string& name, const SerialSettings& settings) = 0;
+  virtual std::expected<std::unique_ptr<SerialPort>, SerialFailure> open(const std::string& name,
+                                                                         const SerialSettings& settings) = 0;
 };
 
 }  // namespace kelo::device

@@ -9,9 +9,7 @@ namespace kelo::device {
 
 Clock::time_point SystemClock::now() { return std::chrono::steady_clock::now(); }
 
-void SystemClock::sleep(std::chrono::milliseconds duration) {
-  std::this_thread::sleep_for(duration);
-}
+void SystemClock::sleep(std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); }
 
 asio::awaitable<void> SystemClock::pause(std::chrono::milliseconds duration) {
   asio::steady_timer timer(co_await asio::this_coro::executor, duration);

@@ -43,8 +43,9 @@ class UsbDeviceHandle {
   virtual std::expected<UsbConfigDescriptor, UsbFailure> config_descriptor(std::uint8_t index) = 0;
   // A synchronous control transfer; the direction follows bit 7 of
   // request_type. Returns the number of bytes transferred.
-  virtual std::expected<std::size_t, UsbFailure> control_transfer(
-      const UsbSetup& setup, std::span<std::uint8_t> data, std::chrono::milliseconds timeout) = 0;
+  virtual std::expected<std::size_t, UsbFailure> control_transfer(const UsbSetup& setup,
+                                                                  std::span<std::uint8_t> data,
+                                                                  std::chrono::milliseconds timeout) = 0;
   virtual std::expected<void, UsbFailure> reset_device() = 0;
 };
 

@@ -23,7 +23,8 @@ std::optional<std::span<const std::uint8_t>> string_body(std::span<const std::ui
 
 std::expected<std::size_t, UsbFailure> get_string(UsbDeviceHandle& handle, std::uint16_t value,
                                                   std::uint16_t index, std::span<std::uint8_t> buffer) {
-  return handle.control_transfer({kStandardDeviceIn, kGetDescriptor, value, index}, buffer, kUsbRequestTimeout);
+  return handle.control_transfer({kStandardDeviceIn, kGetDescriptor, value, index}, buffer,
+                                 kUsbRequestTimeout);
 }
 
 }  // namespace
@@ -57,7 +58,8 @@ std::expected<std::uint16_t, UsbFailure> read_first_language_id(UsbDeviceHandle&
 std::expected<std::string, UsbFailure> read_string_descriptor(UsbDeviceHandle& handle, std::uint8_t index,
                                                               std::uint16_t language_id) {
   std::array<std::uint8_t, kMaxStringDescriptor> buffer{};
-  const auto received = get_string(handle, static_cast<std::uint16_t>(kStringDescriptor + index), language_id, buffer);
+  const auto received =
+      get_string(handle, static_cast<std::uint16_t>(kStringDescriptor + index), language_id, buffer);
   if (!received) return std::unexpected(received.error());
   auto text = decode_string_descriptor(std::span(buffer).first(std::min(*received, buffer.size())));
   if (!text) return std::unexpected(UsbFailure::Other);

@@ -20,8 +20,7 @@ std::optional<std::string> decode_string_descriptor(std::span<const std::uint8_t
 
 // GET_DESCRIPTOR requests for the language list and one string.
 std::expected<std::uint16_t, UsbFailure> read_first_language_id(UsbDeviceHandle& handle);
-std::expected<std::string, UsbFailure> read_string_descriptor(UsbDeviceHandle& handle,
-                                                              std::uint8_t index,
+std::expected<std::string, UsbFailure> read_string_descriptor(UsbDeviceHandle& handle, std::uint8_t index,
                                                               std::uint16_t language_id);
 
 }  // namespace kelo::device

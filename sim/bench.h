@@ -23,7 +23,9 @@ class Bench {
  public:
   Bench();
 
-  Controller& add_controller(ControllerConfig config = {}) { return emulator.add_controller(std::move(config)); }
+  Controller& add_controller(ControllerConfig config = {}) {
+    return emulator.add_controller(std::move(config));
+  }
   Controller& controller(std::size_t index = 0) { return emulator.controller(index); }
 
   device::DeviceServices services(std::filesystem::path resource_dir = {});

@@ -32,11 +32,16 @@ std::vector<std::string> default_alt_names(const FlashLayout& layout) {
 
 const char* mode_name(Mode mode) noexcept {
   switch (mode) {
-    case Mode::Normal: return "normal";
-    case Mode::Setup: return "setup";
-    case Mode::BootLoader: return "boot loader";
-    case Mode::Restarting: return "restarting";
-    case Mode::Unplugged: return "unplugged";
+    case Mode::Normal:
+      return "normal";
+    case Mode::Setup:
+      return "setup";
+    case Mode::BootLoader:
+      return "boot loader";
+    case Mode::Restarting:
+      return "restarting";
+    case Mode::Unplugged:
+      return "unplugged";
   }
   return "?";
 }
@@ -179,10 +184,16 @@ void Controller::appear(PowerUp into, TimePoint now) {
   Mode mode = Mode::BootLoader;
   if (into == PowerUp::FromFlash) {
     switch (image_at_application_address()) {
-      case ImageKind::Blank: mode = Mode::BootLoader; break;
-      case ImageKind::Setup: mode = Mode::Setup; break;
+      case ImageKind::Blank:
+        mode = Mode::BootLoader;
+        break;
+      case ImageKind::Setup:
+        mode = Mode::Setup;
+        break;
       case ImageKind::Program:
-      case ImageKind::Unknown: mode = Mode::Normal; break;
+      case ImageKind::Unknown:
+        mode = Mode::Normal;
+        break;
     }
     if (config_.faults.program_never_starts && image_at_application_address() == ImageKind::Program) {
       note(now, "program image does not start");
@@ -201,16 +212,16 @@ void Controller::appear(PowerUp into, TimePoint now) {
     settings.placement = config_.functional_placement;
     settings.alt_names = config_.alt_names;
     settings.serial_interfaces = config_.boot_serial_interfaces;
-    usb_ = boot_loader_descriptors({0x2341, 0x0364, 0x0200, "Arduino", "KELO Vostrel boot loader",
-                                    config_.boot_serial_number},
-                                   settings);
+    usb_ = boot_loader_descriptors(
+        {0x2341, 0x0364, 0x0200, "Arduino", "KELO Vostrel boot loader", config_.boot_serial_number},
+        settings);
     if (config_.faults.boot_device_descriptor) usb_.device = *config_.faults.boot_device_descriptor;
     if (config_.faults.boot_config_descriptor) usb_.configuration = *config_.faults.boot_config_descriptor;
     if (config_.faults.boot_languages) usb_.strings.languages = *config_.faults.boot_languages;
     note(now, "boot loader up");
   } else {
-    usb_ = serial_device_descriptors({config_.vendor_id, config_.product_id, 0x0100, "KELO", "KELO Vostrel",
-                                      config_.serial_number});
+    usb_ = serial_device_descriptors(
+        {config_.vendor_id, config_.product_id, 0x0100, "KELO", "KELO Vostrel", config_.serial_number});
     if (mode == Mode::Setup) {
       ++setup_runs_;
       setup_ = SetupRun{};
@@ -373,7 +384,8 @@ std::optional<device::SerialPortInfo> Controller::serial_port() const {
   }
 }
 
-std::expected<void, SerialFailure> Controller::open_serial(SessionId id, const device::SerialSettings& settings,
+std::expected<void, SerialFailure> Controller::open_serial(SessionId id,
+                                                           const device::SerialSettings& settings,
                                                            TimePoint now) {
   if (!serial_port()) return std::unexpected(SerialFailure::NoSuchPort);
   if (config_.faults.port_held || serial_) return std::unexpected(SerialFailure::Busy);
@@ -394,7 +406,8 @@ void Controller::close_serial(SessionId id, TimePoint now) {
   if (touched) touch(now);
 }
 
-std::expected<std::size_t, SerialFailure> Controller::read_serial(SessionId id, std::span<std::uint8_t> buffer) {
+std::expected<std::size_t, SerialFailure> Controller::read_serial(SessionId id,
+                                                                  std::span<std::uint8_t> buffer) {
   if (!serial_alive(id)) return std::unexpected(SerialFailure::Io);
   const auto count = std::min(buffer.size(), to_host_.size());
   std::copy_n(to_host_.begin(), count, buffer.begin());
@@ -404,7 +417,8 @@ std::expected<std::size_t, SerialFailure> Controller::read_serial(SessionId id, 
 
 std::size_t Controller::serial_pending(SessionId id) const { return serial_alive(id) ? to_host_.size() : 0; }
 
-std::expected<std::size_t, SerialFailure> Controller::write_serial(SessionId id, std::span<const std::uint8_t> bytes,
+std::expected<std::size_t, SerialFailure> Controller::write_serial(SessionId id,
+                                                                   std::span<const std::uint8_t> bytes,
                                                                    TimePoint now) {
   if (!serial_alive(id)) return std::unexpected(SerialFailure::Io);
   receive(bytes, now);
@@ -418,7 +432,8 @@ std::expected<void, SerialFailure> Controller::set_dtr(SessionId id, bool level,
   return {};
 }
 
-std::expected<void, SerialFailure> Controller::set_line(SessionId id, const device::SerialSettings& settings) {
+std::expected<void, SerialFailure> Controller::set_line(SessionId id,
+                                                        const device::SerialSettings& settings) {
   if (!serial_alive(id)) return std::unexpected(SerialFailure::Io);
   serial_->settings = settings;
   return {};
@@ -430,7 +445,9 @@ bool Controller::on_usb() const {
   return mode_ == Mode::Normal || mode_ == Mode::Setup || mode_ == Mode::BootLoader;
 }
 
-std::uint16_t Controller::usb_vendor_id() const { return mode_ == Mode::BootLoader ? 0x2341 : config_.vendor_id; }
+std::uint16_t Controller::usb_vendor_id() const {
+  return mode_ == Mode::BootLoader ? 0x2341 : config_.vendor_id;
+}
 std::uint16_t Controller::usb_product_id() const {
   return mode_ == Mode::BootLoader ? 0x0364 : config_.product_id;
 }
@@ -489,7 +506,8 @@ bool Controller::stalled_by_fault(const device::UsbSetup& setup) {
     if (fault.request_type != setup.request_type || fault.request != setup.request) continue;
     if (fault.value && *fault.value != setup.value) continue;
     const auto match = ++stall_matches_[i];
-    if (match >= fault.occurrence && (fault.times == 0 || match < fault.occurrence + fault.times)) return true;
+    if (match >= fault.occurrence && (fault.times == 0 || match < fault.occurrence + fault.times))
+      return true;
   }
   return false;
 }
@@ -499,15 +517,20 @@ std::size_t Controller::get_descriptor(const device::UsbSetup& setup, std::span<
   std::optional<std::vector<std::uint8_t>> bytes;
   const auto index = static_cast<std::uint8_t>(setup.value & 0xFF);
   switch (setup.value >> 8) {
-    case 0x01: bytes = usb_.device; break;
+    case 0x01:
+      bytes = usb_.device;
+      break;
     case 0x02:
       if (index == 0) bytes = usb_.configuration;
       break;
-    case 0x03: bytes = usb_.strings.descriptor(index); break;
+    case 0x03:
+      bytes = usb_.strings.descriptor(index);
+      break;
     case dfu::kFunctionalDescriptorType:
       if (mode_ == Mode::BootLoader) bytes = usb_.functional;
       break;
-    default: break;
+    default:
+      break;
   }
   if (!bytes) {
     stall = true;
@@ -518,8 +541,10 @@ std::size_t Controller::get_descriptor(const device::UsbSetup& setup, std::span<
   return count;
 }
 
-std::optional<Phase> Controller::dfu_phase(const device::UsbSetup& setup, std::span<const std::uint8_t> data) const {
-  if (setup.request_type == dfu::kClassOut && setup.request == static_cast<std::uint8_t>(dfu::Request::Dnload)) {
+std::optional<Phase> Controller::dfu_phase(const device::UsbSetup& setup,
+                                           std::span<const std::uint8_t> data) const {
+  if (setup.request_type == dfu::kClassOut &&
+      setup.request == static_cast<std::uint8_t>(dfu::Request::Dnload)) {
     if (data.empty()) return Phase::EndOfImage;
     if (dfu_.dfuse() && setup.value == 0) {
       if (data[0] == dfu::kCmdErase) return Phase::Erase;
@@ -528,7 +553,8 @@ std::optional<Phase> Controller::dfu_phase(const device::UsbSetup& setup, std::s
     }
     return Phase::DataBlock;
   }
-  if (setup.request_type == dfu::kClassIn && setup.request == static_cast<std::uint8_t>(dfu::Request::GetStatus) &&
+  if (setup.request_type == dfu::kClassIn &&
+      setup.request == static_cast<std::uint8_t>(dfu::Request::GetStatus) &&
       dfu_.state() == dfu::State::ManifestSync) {
     return Phase::Manifest;
   }

@@ -109,7 +109,8 @@ class Controller {
                                                          TimePoint now);
   void close_serial(SessionId id, TimePoint now);
   std::expected<std::size_t, device::SerialFailure> read_serial(SessionId id, std::span<std::uint8_t> buffer);
-  std::expected<std::size_t, device::SerialFailure> write_serial(SessionId id, std::span<const std::uint8_t> bytes,
+  std::expected<std::size_t, device::SerialFailure> write_serial(SessionId id,
+                                                                 std::span<const std::uint8_t> bytes,
                                                                  TimePoint now);
   std::expected<void, device::SerialFailure> set_dtr(SessionId id, bool level, TimePoint now);
   std::expected<void, device::SerialFailure> set_line(SessionId id, const device::SerialSettings& settings);

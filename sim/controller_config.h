@@ -52,12 +52,13 @@ struct StallFault {
 };
 
 struct Faults {
-  bool ignores_touch = false;            // the 1200-baud touch does nothing
-  bool firmware_ignores_touch = false;   // only the setup image (ours) answers the touch, not the firmware found
+  bool ignores_touch = false;  // the 1200-baud touch does nothing
+  bool firmware_ignores_touch =
+      false;  // only the setup image (ours) answers the touch, not the firmware found
   bool boot_mode_never_appears = false;  // after a touch it leaves and never comes back
-  bool program_never_starts = false;     // the program image hangs at power-up: the controller stays off the bus
-  bool port_held = false;                // another program holds the serial port: opens are refused (Busy)
-  bool refuses_line_settings = false;    // opening the port fails while applying the settings (Config)
+  bool program_never_starts = false;  // the program image hangs at power-up: the controller stays off the bus
+  bool port_held = false;             // another program holds the serial port: opens are refused (Busy)
+  bool refuses_line_settings = false;  // opening the port fails while applying the settings (Config)
   std::vector<VanishFault> vanish;
   std::vector<StallFault> stalls;
   // The boot loader's raw descriptors, replaced byte for byte (malformed ones included).
@@ -71,7 +72,8 @@ struct Faults {
 
 // What runs when the controller powers up or restarts.
 enum class PowerUp : std::uint8_t {
-  FromFlash,   // the image at the application address: setup, program, unknown (normal mode), blank (boot loader)
+  FromFlash,   // the image at the application address: setup, program, unknown (normal mode), blank (boot
+               // loader)
   BootLoader,  // the boot loader, as after a double press
 };
 

@@ -25,22 +25,34 @@ milliseconds remaining(TimePoint until, TimePoint now) {
 
 const char* dfu::state_name(State state) noexcept {
   switch (state) {
-    case State::AppIdle: return "appIDLE";
-    case State::AppDetach: return "appDETACH";
-    case State::Idle: return "dfuIDLE";
-    case State::DnloadSync: return "dfuDNLOAD-SYNC";
-    case State::DnBusy: return "dfuDNBUSY";
-    case State::DnloadIdle: return "dfuDNLOAD-IDLE";
-    case State::ManifestSync: return "dfuMANIFEST-SYNC";
-    case State::Manifest: return "dfuMANIFEST";
-    case State::ManifestWaitReset: return "dfuMANIFEST-WAIT-RESET";
-    case State::UploadIdle: return "dfuUPLOAD-IDLE";
-    case State::Error: return "dfuERROR";
+    case State::AppIdle:
+      return "appIDLE";
+    case State::AppDetach:
+      return "appDETACH";
+    case State::Idle:
+      return "dfuIDLE";
+    case State::DnloadSync:
+      return "dfuDNLOAD-SYNC";
+    case State::DnBusy:
+      return "dfuDNBUSY";
+    case State::DnloadIdle:
+      return "dfuDNLOAD-IDLE";
+    case State::ManifestSync:
+      return "dfuMANIFEST-SYNC";
+    case State::Manifest:
+      return "dfuMANIFEST";
+    case State::ManifestWaitReset:
+      return "dfuMANIFEST-WAIT-RESET";
+    case State::UploadIdle:
+      return "dfuUPLOAD-IDLE";
+    case State::Error:
+      return "dfuERROR";
   }
   return "?";
 }
 
-DfuDevice::DfuDevice(FlashMemory& flash, DfuSettings settings) : flash_(flash), settings_(std::move(settings)) {
+DfuDevice::DfuDevice(FlashMemory& flash, DfuSettings settings)
+    : flash_(flash), settings_(std::move(settings)) {
   address_pointer_ = flash_.base();
 }
 
@@ -157,9 +169,10 @@ ControlReply DfuDevice::get_status(std::span<std::uint8_t> data, TimePoint now) 
       break;
   }
   const auto ms = static_cast<std::uint32_t>(std::min<long long>(poll.count(), 0xFFFFFF));
-  const std::array<std::uint8_t, 6> reply{static_cast<std::uint8_t>(status_), static_cast<std::uint8_t>(ms),
-                                          static_cast<std::uint8_t>(ms >> 8), static_cast<std::uint8_t>(ms >> 16),
-                                          static_cast<std::uint8_t>(state_), 0};
+  const std::array<std::uint8_t, 6> reply{
+      static_cast<std::uint8_t>(status_), static_cast<std::uint8_t>(ms),
+      static_cast<std::uint8_t>(ms >> 8), static_cast<std::uint8_t>(ms >> 16),
+      static_cast<std::uint8_t>(state_),  0};
   const auto length = std::min(data.size(), reply.size());
   std::copy_n(reply.begin(), length, data.begin());
   return {false, length};
@@ -326,8 +339,9 @@ void DfuDevice::perform(TimePoint) {
     case Work::Manifest:
       ++record_.manifestations;
       manifested_ = true;
-      state_ = (settings_.functional.attributes & dfu::kManifestationTolerant) != 0 ? State::ManifestSync
-                                                                                      : State::ManifestWaitReset;
+      state_ = (settings_.functional.attributes & dfu::kManifestationTolerant) != 0
+                   ? State::ManifestSync
+                   : State::ManifestWaitReset;
       break;
   }
   work_ = Work::None;

@@ -24,10 +24,10 @@ struct DfuSettings {
   FunctionalDescriptor functional{dfu::kCanDownload | dfu::kCanUpload | dfu::kWillDetach, 255, 2048,
                                   dfu::kVersionDfuSe};
   // bwPollTimeout of each kind of work: the device is busy that long.
-  milliseconds erase_time{120};       // one page
+  milliseconds erase_time{120};  // one page
   milliseconds mass_erase_time{800};
   milliseconds set_address_time{1};
-  milliseconds write_time{8};         // one block
+  milliseconds write_time{8};  // one block
   milliseconds manifest_time{150};
   // What a write over bytes that were not erased reports.
   dfu::Status unerased_write_status = dfu::Status::ErrWrite;
@@ -46,9 +46,10 @@ struct DfuRecord {
     std::uint32_t address;
     std::size_t length;
   };
-  std::vector<std::uint32_t> erased_pages;  // addresses given to Erase (DfuSe) or pages erased by themselves (plain)
+  std::vector<std::uint32_t>
+      erased_pages;  // addresses given to Erase (DfuSe) or pages erased by themselves (plain)
   std::vector<std::uint32_t> address_pointers;  // Set Address Pointer commands
-  std::vector<Block> blocks;                 // data blocks
+  std::vector<Block> blocks;                    // data blocks
   unsigned mass_erases = 0;
   unsigned ends_of_image = 0;  // zero-length DNLOADs
   unsigned manifestations = 0;

@@ -40,7 +40,9 @@ class EmulatedSerialPort final : public device::SerialPort {
     return emulator_.write_serial(session_, bytes);
   }
 
-  std::expected<void, SerialFailure> set_dtr(bool level) override { return emulator_.set_dtr(session_, level); }
+  std::expected<void, SerialFailure> set_dtr(bool level) override {
+    return emulator_.set_dtr(session_, level);
+  }
 
  private:
   Emulator& emulator_;
@@ -52,7 +54,8 @@ class EmulatedSerialPort final : public device::SerialPort {
 
 }  // namespace
 
-EmulatedSerialBackend::EmulatedSerialBackend(Emulator& emulator, VirtualClock& clock, ResourceCounters& counters)
+EmulatedSerialBackend::EmulatedSerialBackend(Emulator& emulator, VirtualClock& clock,
+                                             ResourceCounters& counters)
     : emulator_(emulator), clock_(clock), counters_(counters) {}
 
 std::expected<std::vector<device::SerialPortInfo>, SerialFailure> EmulatedSerialBackend::list_ports() {

@@ -12,7 +12,8 @@ using device::UsbFailure;
 
 class EmulatedUsbHandle final : public device::UsbDeviceHandle {
  public:
-  EmulatedUsbHandle(Emulator& emulator, ResourceCounters& counters, UsbDeviceId device, Emulator::SessionId session)
+  EmulatedUsbHandle(Emulator& emulator, ResourceCounters& counters, UsbDeviceId device,
+                    Emulator::SessionId session)
       : emulator_(emulator), counters_(counters), device_(device), session_(session) {
     ++counters_.usb_handles;
   }
@@ -98,7 +99,8 @@ class EmulatedUsbDevice final : public device::UsbDevice {
 
 class EmulatedUsbContext final : public device::UsbContext {
  public:
-  EmulatedUsbContext(Emulator& emulator, ResourceCounters& counters) : emulator_(emulator), counters_(counters) {
+  EmulatedUsbContext(Emulator& emulator, ResourceCounters& counters)
+      : emulator_(emulator), counters_(counters) {
     ++counters_.usb_contexts;
   }
   ~EmulatedUsbContext() override { --counters_.usb_contexts; }

@@ -79,8 +79,8 @@ std::vector<device::SerialPortInfo> Emulator::serial_ports() {
   return ports;
 }
 
-std::expected<Emulator::SessionId, SerialFailure> Emulator::open_serial(const std::string& name,
-                                                                        const device::SerialSettings& settings) {
+std::expected<Emulator::SessionId, SerialFailure> Emulator::open_serial(
+    const std::string& name, const device::SerialSettings& settings) {
   std::lock_guard lock(mutex_);
   const auto now = update_locked();
   for (std::size_t i = 0; i < listing_.size(); ++i) {
@@ -120,7 +120,8 @@ void Emulator::close_serial(SessionId session) {
   }
 }
 
-std::expected<std::size_t, SerialFailure> Emulator::read_serial(SessionId session, std::span<std::uint8_t> buffer) {
+std::expected<std::size_t, SerialFailure> Emulator::read_serial(SessionId session,
+                                                                std::span<std::uint8_t> buffer) {
   std::lock_guard lock(mutex_);
   update_locked();
   const auto found = serial_sessions_.find(session);
@@ -154,7 +155,8 @@ std::expected<void, SerialFailure> Emulator::set_dtr(SessionId session, bool lev
   return {};
 }
 
-std::expected<void, SerialFailure> Emulator::set_line(SessionId session, const device::SerialSettings& settings) {
+std::expected<void, SerialFailure> Emulator::set_line(SessionId session,
+                                                      const device::SerialSettings& settings) {
   std::lock_guard lock(mutex_);
   update_locked();
   const auto found = serial_sessions_.find(session);

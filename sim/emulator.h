@@ -63,12 +63,14 @@ class Emulator {
                                                               const device::SerialSettings& settings);
   void close_serial(SessionId session);
   // What has arrived (never waits); Io once the port is gone.
-  std::expected<std::size_t, device::SerialFailure> read_serial(SessionId session, std::span<std::uint8_t> buffer);
+  std::expected<std::size_t, device::SerialFailure> read_serial(SessionId session,
+                                                                std::span<std::uint8_t> buffer);
   std::expected<std::size_t, device::SerialFailure> write_serial(SessionId session,
                                                                  std::span<const std::uint8_t> bytes);
   std::expected<void, device::SerialFailure> set_dtr(SessionId session, bool level);
   // New line settings on an open port (baud rate changes seen by the OS face).
-  std::expected<void, device::SerialFailure> set_line(SessionId session, const device::SerialSettings& settings);
+  std::expected<void, device::SerialFailure> set_line(SessionId session,
+                                                      const device::SerialSettings& settings);
   // Bytes waiting to be read; Io once the port is gone.
   std::expected<std::size_t, device::SerialFailure> serial_pending(SessionId session);
 

@@ -18,7 +18,8 @@ std::uint32_t load_u32(std::span<const std::uint8_t> bytes, std::size_t at) {
 }
 
 void store_u32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) bytes[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
+  for (int i = 0; i < 4; ++i)
+    bytes[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
 constexpr std::array<std::uint32_t, 256> make_crc_table() {
@@ -102,10 +103,14 @@ std::vector<std::uint8_t> make_sample_image(ImageKind kind, std::size_t length) 
 
 const char* image_kind_name(ImageKind kind) noexcept {
   switch (kind) {
-    case ImageKind::Blank: return "blank";
-    case ImageKind::Unknown: return "unknown";
-    case ImageKind::Setup: return "setup";
-    case ImageKind::Program: return "program";
+    case ImageKind::Blank:
+      return "blank";
+    case ImageKind::Unknown:
+      return "unknown";
+    case ImageKind::Setup:
+      return "setup";
+    case ImageKind::Program:
+      return "program";
   }
   return "?";
 }

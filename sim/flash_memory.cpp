@@ -23,8 +23,7 @@ std::string FlashLayout::describe() const {
     char entry[48];
     std::snprintf(entry, sizeof entry, "%s%02u*%03u%c%c", i == 0 ? "" : ",",
                   static_cast<unsigned>(group.count),
-                  static_cast<unsigned>(kib ? group.size / 1024 : group.size), kib ? 'K' : ' ',
-                  group.access);
+                  static_cast<unsigned>(kib ? group.size / 1024 : group.size), kib ? 'K' : ' ', group.access);
     text += entry;
   }
   return text;
@@ -40,9 +39,7 @@ FlashLayout FlashLayout::mixed_sectors() {
   return {"Internal Flash", 0x08000000, {{4, 16 * 1024, 'g'}, {1, 64 * 1024, 'g'}, {7, 128 * 1024, 'g'}}};
 }
 
-FlashLayout FlashLayout::uniform_128k() {
-  return {"Internal Flash", 0x08000000, {{16, 128 * 1024, 'g'}}};
-}
+FlashLayout FlashLayout::uniform_128k() { return {"Internal Flash", 0x08000000, {{16, 128 * 1024, 'g'}}}; }
 
 bool FlashPage::erasable() const { return (access_bits(access) & 2) != 0; }
 bool FlashPage::writable() const { return (access_bits(access) & 4) != 0; }

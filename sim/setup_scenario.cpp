@@ -35,7 +35,8 @@ SetupScenario SetupScenario::statuses(std::initializer_list<std::uint8_t> codes,
 
 SetupScenario SetupScenario::standard(milliseconds pause) {
   using namespace status_code;
-  return statuses({kCryptochipInitStart, kCryptochipInitSuccess, kMemoryInitStart, kMemoryInitSuccess}, pause);
+  return statuses({kCryptochipInitStart, kCryptochipInitSuccess, kMemoryInitStart, kMemoryInitSuccess},
+                  pause);
 }
 
 }  // namespace kelo::sim

@@ -44,9 +44,10 @@ std::vector<std::uint8_t> device_descriptor(const UsbIdentityStrings& id, String
   std::vector<std::uint8_t> d;
   // Composite devices with an interface association announce it in the class triple.
   append(d, {18, kDeviceType, 0x00, 0x02, static_cast<std::uint8_t>(composite ? 0xEF : 0x02),
-             static_cast<std::uint8_t>(composite ? 0x02 : 0x00), static_cast<std::uint8_t>(composite ? 0x01 : 0x00),
-             64, lo(id.vendor_id), hi(id.vendor_id), lo(id.product_id), hi(id.product_id),
-             lo(id.device_release), hi(id.device_release), manufacturer, product, serial, 1});
+             static_cast<std::uint8_t>(composite ? 0x02 : 0x00),
+             static_cast<std::uint8_t>(composite ? 0x01 : 0x00), 64, lo(id.vendor_id), hi(id.vendor_id),
+             lo(id.product_id), hi(id.product_id), lo(id.device_release), hi(id.device_release), manufacturer,
+             product, serial, 1});
   return d;
 }
 
@@ -56,14 +57,14 @@ void append_cdc(std::vector<std::uint8_t>& c, std::uint8_t first_interface, bool
   const auto data = static_cast<std::uint8_t>(first_interface + 1);
   if (association) append(c, {8, kAssociationType, comm, 2, 0x02, 0x02, 0x01, 0});
   append(c, {9, kInterfaceType, comm, 0, 1, 0x02, 0x02, 0x01, 0});
-  append(c, {5, kCsInterfaceType, 0x00, 0x10, 0x01});        // header, CDC 1.10
-  append(c, {5, kCsInterfaceType, 0x01, 0x00, data});        // call management
-  append(c, {4, kCsInterfaceType, 0x02, 0x02});              // ACM: line coding and serial state
-  append(c, {5, kCsInterfaceType, 0x06, comm, data});        // union
-  append(c, {7, kEndpointType, 0x83, 0x03, 16, 0, 16});      // notifications
+  append(c, {5, kCsInterfaceType, 0x00, 0x10, 0x01});    // header, CDC 1.10
+  append(c, {5, kCsInterfaceType, 0x01, 0x00, data});    // call management
+  append(c, {4, kCsInterfaceType, 0x02, 0x02});          // ACM: line coding and serial state
+  append(c, {5, kCsInterfaceType, 0x06, comm, data});    // union
+  append(c, {7, kEndpointType, 0x83, 0x03, 16, 0, 16});  // notifications
   append(c, {9, kInterfaceType, data, 0, 2, 0x0A, 0x00, 0x00, 0});
-  append(c, {7, kEndpointType, 0x02, 0x02, 64, 0, 0});       // bulk out
-  append(c, {7, kEndpointType, 0x81, 0x02, 64, 0, 0});       // bulk in
+  append(c, {7, kEndpointType, 0x02, 0x02, 64, 0, 0});  // bulk out
+  append(c, {7, kEndpointType, 0x81, 0x02, 64, 0, 0});  // bulk in
 }
 
 std::vector<std::uint8_t> finish_configuration(std::vector<std::uint8_t> body, std::uint8_t interfaces) {
@@ -77,8 +78,15 @@ std::vector<std::uint8_t> finish_configuration(std::vector<std::uint8_t> body, s
 }  // namespace
 
 std::vector<std::uint8_t> FunctionalDescriptor::bytes() const {
-  return {9, 0x21, attributes, lo(detach_timeout_ms), hi(detach_timeout_ms), lo(transfer_size),
-          hi(transfer_size), lo(dfu_version), hi(dfu_version)};
+  return {9,
+          0x21,
+          attributes,
+          lo(detach_timeout_ms),
+          hi(detach_timeout_ms),
+          lo(transfer_size),
+          hi(transfer_size),
+          lo(dfu_version),
+          hi(dfu_version)};
 }
 
 std::optional<std::vector<std::uint8_t>> UsbStrings::descriptor(std::uint8_t index) const {

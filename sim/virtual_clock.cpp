@@ -2,9 +2,7 @@
 
 namespace kelo::sim {
 
-VirtualClock::time_point VirtualClock::now() {
-  return kStart + std::chrono::nanoseconds{elapsed_ns_.load()};
-}
+VirtualClock::time_point VirtualClock::now() { return kStart + std::chrono::nanoseconds{elapsed_ns_.load()}; }
 
 void VirtualClock::sleep(std::chrono::milliseconds duration) { advance(duration); }
 
@@ -24,6 +22,8 @@ void VirtualClock::advance_to(time_point when) {
   }
 }
 
-std::chrono::nanoseconds VirtualClock::elapsed() const { return std::chrono::nanoseconds{elapsed_ns_.load()}; }
+std::chrono::nanoseconds VirtualClock::elapsed() const {
+  return std::chrono::nanoseconds{elapsed_ns_.load()};
+}
 
 }  // namespace kelo::sim

@@ -20,7 +20,8 @@ constexpr std::array<std::uint32_t, 64> kRoundConstants{
 void compress_block(std::array<std::uint32_t, 8>& state, const std::uint8_t* block) {
   std::array<std::uint32_t, 64> w{};
   for (std::size_t i = 0; i < 16; ++i) {
-    w[i] = static_cast<std::uint32_t>(block[4 * i]) << 24 | static_cast<std::uint32_t>(block[4 * i + 1]) << 16 |
+    w[i] = static_cast<std::uint32_t>(block[4 * i]) << 24 |
+           static_cast<std::uint32_t>(block[4 * i + 1]) << 16 |
            static_cast<std::uint32_t>(block[4 * i + 2]) << 8 | static_cast<std::uint32_t>(block[4 * i + 3]);
   }
   for (std::size_t i = 16; i < 64; ++i) {
@@ -63,11 +64,13 @@ std::array<std::uint8_t, 32> sha256(std::span<const std::uint8_t> data) {
   while (tail.size() % 64 != 56) tail.push_back(0);
   const std::uint64_t bits = static_cast<std::uint64_t>(data.size()) * 8;
   for (int shift = 56; shift >= 0; shift -= 8) tail.push_back(static_cast<std::uint8_t>(bits >> shift));
-  for (std::size_t offset = 0; offset < tail.size(); offset += 64) compress_block(state, tail.data() + offset);
+  for (std::size_t offset = 0; offset < tail.size(); offset += 64)
+    compress_block(state, tail.data() + offset);
 
   std::array<std::uint8_t, 32> digest{};
   for (std::size_t i = 0; i < 8; ++i) {
-    for (std::size_t j = 0; j < 4; ++j) digest[4 * i + j] = static_cast<std::uint8_t>(state[i] >> (24 - 8 * j));
+    for (std::size_t j = 0; j < 4; ++j)
+      digest[4 * i + j] = static_cast<std::uint8_t>(state[i] >> (24 - 8 * j));
   }
   return digest;
 }

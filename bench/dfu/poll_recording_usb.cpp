@@ -20,7 +20,9 @@ class RecordingHandle final : public UsbDeviceHandle {
   std::expected<void, UsbFailure> set_alt_setting(std::uint8_t number, std::uint8_t alt) override {
     return inner_->set_alt_setting(number, alt);
   }
-  std::expected<UsbDeviceDescriptor, UsbFailure> device_descriptor() override { return inner_->device_descriptor(); }
+  std::expected<UsbDeviceDescriptor, UsbFailure> device_descriptor() override {
+    return inner_->device_descriptor();
+  }
   std::expected<UsbConfigDescriptor, UsbFailure> config_descriptor(std::uint8_t index) override {
     return inner_->config_descriptor(index);
   }

@@ -37,10 +37,12 @@ Counts download(sim::Bench& bench, const std::vector<std::uint8_t>& image) {
   std::array<std::uint8_t, 6> status{};
   const auto request = [&](std::uint16_t value, std::vector<std::uint8_t> data, sim::dfu::State until) {
     ++counts.transfers;
-    if (!handle->control_transfer({sim::dfu::kClassOut, 1, value, 0}, data, milliseconds{3000})) counts.ok = false;
+    if (!handle->control_transfer({sim::dfu::kClassOut, 1, value, 0}, data, milliseconds{3000}))
+      counts.ok = false;
     while (counts.ok) {
       ++counts.transfers;
-      if (!handle->control_transfer({sim::dfu::kClassIn, 3, 0, 0}, status, milliseconds{3000})) counts.ok = false;
+      if (!handle->control_transfer({sim::dfu::kClassIn, 3, 0, 0}, status, milliseconds{3000}))
+        counts.ok = false;
       if (status[4] == static_cast<std::uint8_t>(until)) break;
       bench.clock.sleep(milliseconds{status[1] | status[2] << 8 | status[3] << 16});
     }
@@ -57,8 +59,10 @@ Counts download(sim::Bench& bench, const std::vector<std::uint8_t>& image) {
   std::uint16_t block = 2;
   for (std::size_t at = 0; at < image.size(); at += 2048) {
     const auto end = std::min(image.size(), at + 2048);
-    request(block++, {image.begin() + static_cast<std::ptrdiff_t>(at), image.begin() + static_cast<std::ptrdiff_t>(end)},
-            sim::dfu::State::DnloadIdle);
+    request(
+        block++,
+        {image.begin() + static_cast<std::ptrdiff_t>(at), image.begin() + static_cast<std::ptrdiff_t>(end)},
+        sim::dfu::State::DnloadIdle);
   }
   request(block, {}, sim::dfu::State::Manifest);
   (void)handle->release_interface(0);
@@ -84,7 +88,8 @@ int main() {
     auto& controller = bench.add_controller(config);
     const auto began = std::chrono::steady_clock::now();
     counts = download(bench, image);
-    const auto took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
+    const auto took =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
     best_ms = std::min(best_ms, took);
     virtual_time = bench.elapsed();
     if (!counts.ok || controller.read_flash(0x08040000, image.size()) != image) {
@@ -94,6 +99,7 @@ int main() {
   }
   std::printf("sim_program_download_wall: %.1f ms\n", best_ms);
   std::printf("sim_control_transfer: %.2f us\n", best_ms * 1000.0 / static_cast<double>(counts.transfers));
-  std::printf("sim_program_download_controller_time: %.2f s\n", static_cast<double>(virtual_time.count()) / 1000.0);
+  std::printf("sim_program_download_controller_time: %.2f s\n",
+              static_cast<double>(virtual_time.count()) / 1000.0);
   return 0;
 }

@@ -53,8 +53,7 @@ bool Dispatcher::dispatch(std::string_view name, JsonArgs args, std::shared_ptr<
   return true;
 }
 
-bool Dispatcher::dispatch(std::string_view name, std::string_view args_json,
-                          std::shared_ptr<Reply> reply) {
+bool Dispatcher::dispatch(std::string_view name, std::string_view args_json, std::shared_ptr<Reply> reply) {
   const Command* command = find_command(name);
   if (command == nullptr) return false;
   auto args = parse_json_args(args_json.empty() ? std::string_view("{}") : args_json);
@@ -63,7 +62,9 @@ bool Dispatcher::dispatch(std::string_view name, std::string_view args_json,
         nlohmann::json("invalid args for command `" + std::string(name) + "`: " + args.error()).dump();
     // Task commands answer after dispatch has returned, errors included.
     if (command->inline_body != nullptr) reply->reject(std::move(error));
-    else asio::post(env_.executor, [reply, error = std::move(error)]() mutable { reply->reject(std::move(error)); });
+    else
+      asio::post(env_.executor,
+                 [reply, error = std::move(error)]() mutable { reply->reject(std::move(error)); });
     return true;
   }
   return dispatch(name, std::move(*args), std::move(reply));

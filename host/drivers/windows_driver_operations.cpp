@@ -63,7 +63,8 @@ std::expected<void, std::string> WindowsDriverOperations::run_driver_installer()
   auto base = setup_.local_app_data();
   if (!base) return std::unexpected(std::string("could not access local data directory"));
   const std::filesystem::path drivers = *base / kProductFolder / kDriversFolder;
-  if (!path_exists(drivers)) return std::unexpected("drivers directory not found at path: " + path_text(drivers));
+  if (!path_exists(drivers))
+    return std::unexpected("drivers directory not found at path: " + path_text(drivers));
   const std::filesystem::path installer = drivers / kInstaller;
   if (!path_exists(installer)) {
     return std::unexpected("drivers installation executable not found at path: " + path_text(installer));

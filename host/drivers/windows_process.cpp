@@ -100,7 +100,8 @@ std::expected<CapturedRun, std::string> run_captured(const std::filesystem::path
   }
   if (!read) return std::unexpected(system_error_text(read_error));
   DWORD exit_code = 0;
-  if (!GetExitCodeProcess(process.get(), &exit_code)) return std::unexpected(system_error_text(GetLastError()));
+  if (!GetExitCodeProcess(process.get(), &exit_code))
+    return std::unexpected(system_error_text(GetLastError()));
   run.exit_code = exit_code;
   return run;
 }

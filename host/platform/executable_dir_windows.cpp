@@ -15,8 +15,10 @@ std::expected<std::filesystem::path, std::string> executable_dir() {
     if (length == 0) {
       return std::unexpected("cannot find the program's folder: error " + std::to_string(GetLastError()));
     }
-    if (length < buffer.size()) return std::filesystem::path(std::wstring(buffer.data(), length)).parent_path();
-    if (buffer.size() >= 32768) return std::unexpected(std::string("cannot find the program's folder: name too long"));
+    if (length < buffer.size())
+      return std::filesystem::path(std::wstring(buffer.data(), length)).parent_path();
+    if (buffer.size() >= 32768)
+      return std::unexpected(std::string("cannot find the program's folder: name too long"));
     buffer.resize(buffer.size() * 2);
   }
 }

@@ -63,9 +63,10 @@ void send_to_view(const Poster& poster, WebKitUserMessage* message) {
 void post_message(JSCValue* value, gpointer user_data) {
   const auto& poster = *static_cast<const Poster*>(user_data);
   char* text = jsc_value_is_string(value) ? jsc_value_to_string(value) : jsc_value_to_json(value, 0);
-  send_to_view(poster, webkit_user_message_new(protocol::kPageMessage,
-                                               g_variant_new(protocol::kPageMessageType, text != nullptr ? text : "",
-                                                             poster.main_frame, poster.uri.c_str())));
+  send_to_view(poster,
+               webkit_user_message_new(protocol::kPageMessage,
+                                       g_variant_new(protocol::kPageMessageType, text != nullptr ? text : "",
+                                                     poster.main_frame, poster.uri.c_str())));
   g_free(text);
 }
 
@@ -84,8 +85,9 @@ void set_member(JSCValue* object, const char* name, JSCValue* value) {
 }
 
 void install_message_handler(JSCContext* context, const Poster& poster) {
-  JSCValue* function = jsc_value_new_function(context, "postMessage", G_CALLBACK(post_message), new Poster(poster),
-                                              delete_poster, G_TYPE_NONE, 1, JSC_TYPE_VALUE);
+  JSCValue* function =
+      jsc_value_new_function(context, "postMessage", G_CALLBACK(post_message), new Poster(poster),
+                             delete_poster, G_TYPE_NONE, 1, JSC_TYPE_VALUE);
   JSCValue* ipc = jsc_value_new_object(context, nullptr, nullptr);
   set_member(ipc, "postMessage", function);
   JSCValue* handlers = jsc_value_new_object(context, nullptr, nullptr);
@@ -122,6 +124,6 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
 
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension* extension) {
   g_extension = extension;
-  g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(on_window_object_cleared),
-                   nullptr);
+  g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
+                   G_CALLBACK(on_window_object_cleared), nullptr);
 }

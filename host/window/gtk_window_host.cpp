@@ -26,12 +26,9 @@ void diagnose(std::string_view text) { std::cerr << "kelo-factory-reset: " << te
 class GtkWindowHost final : public WindowHost {
  public:
   GtkWindowHost(const AppDescription& app, const assets::AssetTable& page, WebKitWebContext* context)
-      : app_(app),
-        page_(page),
-        context_(context),
-        page_policy_(content_security_policy(page.script_hashes)) {
-    webkit_web_context_register_uri_scheme(context_, std::string(app_.scheme).c_str(), &GtkWindowHost::on_app_request,
-                                           this, nullptr);
+      : app_(app), page_(page), context_(context), page_policy_(content_security_policy(page.script_hashes)) {
+    webkit_web_context_register_uri_scheme(context_, std::string(app_.scheme).c_str(),
+                                           &GtkWindowHost::on_app_request, this, nullptr);
   }
 
   ~GtkWindowHost() override {
@@ -80,10 +77,12 @@ class GtkWindowHost final : public WindowHost {
     gtk_window_resize(GTK_WINDOW(window_), kMainWindowWidth, height);
 
     GdkMonitor* monitor = nullptr;
-    if (GdkWindow* surface = gtk_widget_get_window(window_)) monitor = gdk_display_get_monitor_at_window(display, surface);
+    if (GdkWindow* surface = gtk_widget_get_window(window_))
+      monitor = gdk_display_get_monitor_at_window(display, surface);
     GdkRectangle area{};
     gdk_monitor_get_workarea(monitor != nullptr ? monitor : primary, &area);
-    gtk_window_move(GTK_WINDOW(window_), area.x + (area.width - kMainWindowWidth) / 2, area.y + (area.height - height) / 2);
+    gtk_window_move(GTK_WINDOW(window_), area.x + (area.width - kMainWindowWidth) / 2,
+                    area.y + (area.height - height) / 2);
   }
 
   void run_event_loop() override { gtk_main(); }
@@ -105,8 +104,8 @@ class GtkWindowHost final : public WindowHost {
 
   void run_script(std::string_view script) override {
     if (view_ == nullptr) return;  // the window is closing
-    webkit_web_view_evaluate_javascript(view_, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
-                                        nullptr, &GtkWindowHost::on_script_done, nullptr);
+    webkit_web_view_evaluate_javascript(view_, script.data(), static_cast<gssize>(script.size()), nullptr,
+                                        nullptr, nullptr, &GtkWindowHost::on_script_done, nullptr);
   }
 
  private:
@@ -121,47 +120,52 @@ class GtkWindowHost final : public WindowHost {
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 #ifdef NDEBUG
     webkit_settings_set_enable_developer_extras(settings, FALSE);
-    g_signal_connect(view_, "context-menu", G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, GdkEvent*,
-                                                          WebKitHitTestResult*, gpointer) -> gboolean { return TRUE; }),
+    g_signal_connect(view_, "context-menu",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,
+                                    gpointer) -> gboolean { return TRUE; }),
                      nullptr);
 #else
     webkit_settings_set_enable_developer_extras(settings, TRUE);
 #endif
     g_signal_connect(view_, "decide-policy", G_CALLBACK(&GtkWindowHost::on_decide_policy), this);
     g_signal_connect(view_, "user-message-received", G_CALLBACK(&GtkWindowHost::on_user_message), this);
-    g_signal_connect(view_, "permission-request", G_CALLBACK(+[](WebKitWebView*, WebKitPermissionRequest* request,
-                                                                gpointer) -> gboolean {
+    g_signal_connect(view_, "permission-request",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitPermissionRequest* request, gpointer) -> gboolean {
                        webkit_permission_request_deny(request);
                        return TRUE;
                      }),
                      nullptr);
-    g_signal_connect(view_, "load-failed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, char* uri, GError* error,
-                                                         gpointer) -> gboolean {
-                       diagnose(std::string("the page ") + uri + " failed to load: " + error->message);
-                       return FALSE;
-                     }),
-                     nullptr);
-    g_signal_connect(view_, "web-process-terminated",
-                     G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer) {
-                       diagnose("the page's web process ended (reason " + std::to_string(static_cast<int>(reason)) + ")");
-                     }),
-                     nullptr);
+    g_signal_connect(
+        view_, "load-failed",
+        G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, char* uri, GError* error, gpointer) -> gboolean {
+          diagnose(std::string("the page ") + uri + " failed to load: " + error->message);
+          return FALSE;
+        }),
+        nullptr);
+    g_signal_connect(
+        view_, "web-process-terminated",
+        G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer) {
+          diagnose("the page's web process ended (reason " + std::to_string(static_cast<int>(reason)) + ")");
+        }),
+        nullptr);
   }
 
   // Navigation stays on the application's origin; no window is ever opened.
-  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                                   gpointer self) {
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer self) {
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
     auto* host = static_cast<GtkWindowHost*>(self);
     WebKitNavigationAction* action =
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && uri != nullptr && is_app_uri(host->app_, uri)) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && uri != nullptr &&
+        is_app_uri(host->app_, uri)) {
       webkit_policy_decision_use(decision);
     } else {
-      diagnose(std::string("refused to ") +
-               (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION ? "open a window on " : "navigate to ") +
-               (uri != nullptr ? uri : "(no address)"));
+      diagnose(
+          std::string("refused to ") +
+          (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION ? "open a window on " : "navigate to ") +
+          (uri != nullptr ? uri : "(no address)"));
       webkit_policy_decision_ignore(decision);
     }
     return TRUE;
@@ -212,11 +216,12 @@ class GtkWindowHost final : public WindowHost {
     }
 
     auto* owned = new std::vector<std::uint8_t>(std::move(*bytes));
-    GBytes* body = g_bytes_new_with_free_func(owned->data(), owned->size(),
-                                              [](gpointer data) { delete static_cast<std::vector<std::uint8_t>*>(data); },
-                                              owned);
+    GBytes* body = g_bytes_new_with_free_func(
+        owned->data(), owned->size(),
+        [](gpointer data) { delete static_cast<std::vector<std::uint8_t>*>(data); }, owned);
     GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
-    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(body)));
+    WebKitURISchemeResponse* response =
+        webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(body)));
     g_object_unref(stream);
     g_bytes_unref(body);
 
@@ -224,7 +229,8 @@ class GtkWindowHost final : public WindowHost {
     webkit_uri_scheme_response_set_status(response, 200, "OK");
     webkit_uri_scheme_response_set_content_type(response, std::string(media_type).c_str());
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    if (media_type == "text/html") soup_message_headers_append(headers, "Content-Security-Policy", page_policy_.c_str());
+    if (media_type == "text/html")
+      soup_message_headers_append(headers, "Content-Security-Policy", page_policy_.c_str());
     webkit_uri_scheme_response_set_http_headers(response, headers);
     webkit_uri_scheme_request_finish_with_response(request, response);
     g_object_unref(response);
@@ -273,9 +279,8 @@ class GtkWindowHost final : public WindowHost {
 
 }  // namespace
 
-std::expected<std::unique_ptr<WindowHost>, std::string> make_window_host(const AppDescription& app,
-                                                                         const assets::AssetTable& page,
-                                                                         const std::filesystem::path& resource_dir) {
+std::expected<std::unique_ptr<WindowHost>, std::string> make_window_host(
+    const AppDescription& app, const assets::AssetTable& page, const std::filesystem::path& resource_dir) {
   // The desktop entry and the window's icon go by the application's identifier.
   g_set_prgname(std::string(app.identifier).c_str());
   g_set_application_name(std::string(app.product_name).c_str());

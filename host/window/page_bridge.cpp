@@ -61,8 +61,8 @@ PageBridge::PageBridge(const AppDescription& app, Dispatcher& dispatcher, PageCh
 
 void PageBridge::on_page_message(const MessageSource& source, std::string_view text) {
   if (!accepts_bridge_message(app_, source)) {
-    diagnose(diagnostics_,
-             std::string("ignored a command call from ") + (source.main_frame ? "the page " : "a frame of ") + source.uri);
+    diagnose(diagnostics_, std::string("ignored a command call from ") +
+                               (source.main_frame ? "the page " : "a frame of ") + source.uri);
     return;
   }
   const BridgeMessage message = parse_bridge_message(text);
@@ -76,7 +76,8 @@ void PageBridge::on_page_message(const MessageSource& source, std::string_view t
   }
   const auto& call = std::get<BridgeCall>(message);
   auto reply = std::make_shared<PageReply>(channel_, call.id);
-  if (!dispatcher_.dispatch(call.command, call.args, reply)) reply->reject(unknown_command_error(call.command));
+  if (!dispatcher_.dispatch(call.command, call.args, reply))
+    reply->reject(unknown_command_error(call.command));
 }
 
 void PageBridge::on_console_message(ConsoleSource source, std::string_view text) {

@@ -114,13 +114,14 @@ void BusMirror::show(std::size_t controller, const Presence& presence) {
   record.serial_number = port ? port->serial_number : std::nullopt;
   record.descriptors = descriptors;
   GError* error = nullptr;
-  if (!umockdev_testbed_add_from_string(testbed_, usb_device_description(record, summary, shown.serial_interface).c_str(),
-                                        &error)) {
+  if (!umockdev_testbed_add_from_string(
+          testbed_, usb_device_description(record, summary, shown.serial_interface).c_str(), &error)) {
     log_(std::string("cannot add the USB device: ") + (error ? error->message : "?"));
     if (error) g_error_free(error);
     return;
   }
-  auto usb = EmulatedUsbDevice::plug(testbed_, emulator_, waker_, *presence.usb, usb_device_node(shown.devnum));
+  auto usb =
+      EmulatedUsbDevice::plug(testbed_, emulator_, waker_, *presence.usb, usb_device_node(shown.devnum));
   if (usb) {
     shown.usb = std::move(*usb);
   } else {
@@ -145,7 +146,8 @@ void BusMirror::show(std::size_t controller, const Presence& presence) {
 
   // Announce parent first, as the kernel does.
   uevent(usb_device_syspath(shown.hub_port), "add");
-  for (const int interface : shown.interfaces) uevent(usb_interface_syspath(shown.hub_port, interface), "add");
+  for (const int interface : shown.interfaces)
+    uevent(usb_interface_syspath(shown.hub_port, interface), "add");
   if (shown.tty) uevent(tty_syspath(shown.hub_port, *shown.serial_interface, tty_name), "add");
   log_(text_format("plugged %04x:%04x as %s%s%s", summary.vendor_id, summary.product_id,
                    usb_device_node(shown.devnum).c_str(), shown.tty ? " with " : "",

@@ -93,7 +93,8 @@ std::expected<int, std::string> ChildProcess::wait() {
   return 1;
 }
 
-std::vector<std::string> preloaded_environment(char** own_environment, const std::vector<std::string>& extra) {
+std::vector<std::string> preloaded_environment(char** own_environment,
+                                               const std::vector<std::string>& extra) {
   std::vector<std::string> environment;
   std::string preload = std::string("LD_PRELOAD=") + kPreloadLibrary;
   for (char** entry = own_environment; entry && *entry; ++entry) {

@@ -17,7 +17,8 @@ std::array<char, 4096> page{};
 
 std::expected<CompletionFifo, std::string> CompletionFifo::create(const std::filesystem::path& node) {
   unlink(node.c_str());
-  if (mkfifo(node.c_str(), 0666) != 0) return std::unexpected("mkfifo " + node.string() + ": " + std::strerror(errno));
+  if (mkfifo(node.c_str(), 0666) != 0)
+    return std::unexpected("mkfifo " + node.string() + ": " + std::strerror(errno));
   const int fd = open(node.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return std::unexpected("open " + node.string() + ": " + std::strerror(errno));
   CompletionFifo fifo(fd);

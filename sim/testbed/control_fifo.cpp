@@ -48,7 +48,8 @@ ControlFifo::~ControlFifo() {
 std::vector<std::string> ControlFifo::read_lines() {
   std::array<char, 1024> buffer;
   ssize_t count = 0;
-  while ((count = read(fd_, buffer.data(), buffer.size())) > 0) partial_.append(buffer.data(), static_cast<std::size_t>(count));
+  while ((count = read(fd_, buffer.data(), buffer.size())) > 0)
+    partial_.append(buffer.data(), static_cast<std::size_t>(count));
   std::vector<std::string> lines;
   std::size_t start = 0;
   for (std::size_t end; (end = partial_.find('\n', start)) != std::string::npos; start = end + 1) {

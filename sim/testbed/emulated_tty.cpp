@@ -17,10 +17,14 @@ constexpr std::size_t kChunk = 4096;
 
 int errno_of(device::SerialFailure failure) {
   switch (failure) {
-    case device::SerialFailure::NoSuchPort: return ENODEV;
-    case device::SerialFailure::Busy: return EBUSY;
-    case device::SerialFailure::Config: return EINVAL;
-    case device::SerialFailure::Io: return EIO;
+    case device::SerialFailure::NoSuchPort:
+      return ENODEV;
+    case device::SerialFailure::Busy:
+      return EBUSY;
+    case device::SerialFailure::Config:
+      return EINVAL;
+    case device::SerialFailure::Io:
+      return EIO;
   }
   return EIO;
 }
@@ -33,10 +37,10 @@ std::uint32_t baud_rate_of(unsigned speed) {
     std::uint32_t rate;
   };
   static constexpr Entry kRates[] = {
-      {B50, 50},         {B75, 75},         {B110, 110},       {B134, 134},         {B150, 150},
-      {B200, 200},       {B300, 300},       {B600, 600},       {B1200, 1200},       {B1800, 1800},
-      {B2400, 2400},     {B4800, 4800},     {B9600, 9600},     {B19200, 19200},     {B38400, 38400},
-      {B57600, 57600},   {B115200, 115200}, {B230400, 230400}, {B460800, 460800},   {B500000, 500000},
+      {B50, 50},         {B75, 75},         {B110, 110},         {B134, 134},         {B150, 150},
+      {B200, 200},       {B300, 300},       {B600, 600},         {B1200, 1200},       {B1800, 1800},
+      {B2400, 2400},     {B4800, 4800},     {B9600, 9600},       {B19200, 19200},     {B38400, 38400},
+      {B57600, 57600},   {B115200, 115200}, {B230400, 230400},   {B460800, 460800},   {B500000, 500000},
       {B576000, 576000}, {B921600, 921600}, {B1000000, 1000000}, {B2000000, 2000000}, {B4000000, 4000000},
   };
   for (const auto& entry : kRates) {
@@ -58,7 +62,8 @@ std::expected<std::unique_ptr<EmulatedTty>, std::string> EmulatedTty::plug(UMock
   g_free(root);
   if (!node) return std::unexpected(node.error());
 
-  std::unique_ptr<EmulatedTty> tty(new EmulatedTty(testbed, emulator, waker, std::move(model_name), std::move(*node)));
+  std::unique_ptr<EmulatedTty> tty(
+      new EmulatedTty(testbed, emulator, waker, std::move(model_name), std::move(*node)));
   GError* error = nullptr;
   if (!umockdev_testbed_attach_ioctl(testbed, tty->device_node_.c_str(), tty->handler_, &error)) {
     std::string reason = error ? error->message : "attach failed";
@@ -113,8 +118,8 @@ void EmulatedTty::serve(short revents) {
         session = live_session();
       }
       if (session) {
-        [[maybe_unused]] const auto taken =
-            emulator_.write_serial(*session, std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(count)));
+        [[maybe_unused]] const auto taken = emulator_.write_serial(
+            *session, std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(count)));
       }
     }
   }
@@ -159,7 +164,8 @@ std::optional<Emulator::SessionId> EmulatedTty::live_session() const {
 device::SerialSettings EmulatedTty::line_settings() const {
   device::SerialSettings settings;
   termios line{};
-  if (node_.master() >= 0 && tcgetattr(node_.master(), &line) == 0) settings.baud_rate = baud_rate_of(cfgetospeed(&line));
+  if (node_.master() >= 0 && tcgetattr(node_.master(), &line) == 0)
+    settings.baud_rate = baud_rate_of(cfgetospeed(&line));
   settings.dtr = dtr_;
   settings.rts = rts_;
   return settings;

@@ -30,8 +30,9 @@ class EmulatedTty final : public TtyObserver {
  public:
   // Makes the node and attaches its ioctl handler; the sysfs entry is the
   // caller's. model_name: the emulator's name for the port ("/dev/ttyACM0").
-  static std::expected<std::unique_ptr<EmulatedTty>, std::string> plug(UMockdevTestbed* testbed, Emulator& emulator,
-                                                                       Waker& waker, std::string model_name);
+  static std::expected<std::unique_ptr<EmulatedTty>, std::string> plug(UMockdevTestbed* testbed,
+                                                                       Emulator& emulator, Waker& waker,
+                                                                       std::string model_name);
   EmulatedTty(const EmulatedTty&) = delete;
   EmulatedTty& operator=(const EmulatedTty&) = delete;
   // Unplugs: the handler is detached, and a program that still holds the
@@ -61,7 +62,8 @@ class EmulatedTty final : public TtyObserver {
     std::optional<device::SerialFailure> refusal;
   };
 
-  EmulatedTty(UMockdevTestbed* testbed, Emulator& emulator, Waker& waker, std::string model_name, PtyNode node);
+  EmulatedTty(UMockdevTestbed* testbed, Emulator& emulator, Waker& waker, std::string model_name,
+              PtyNode node);
   // Opens the emulator's session for an open of the node, once (mutex held).
   void resolve(Opener& opener);
   std::optional<Emulator::SessionId> live_session() const;

@@ -8,14 +8,21 @@ namespace kelo::sim::testbed {
 
 int errno_of(device::UsbFailure failure) {
   switch (failure) {
-    case device::UsbFailure::NoDevice: return ENODEV;
-    case device::UsbFailure::NotFound: return ENOENT;
-    case device::UsbFailure::Pipe: return EPIPE;
-    case device::UsbFailure::Timeout: return ETIMEDOUT;
-    case device::UsbFailure::Access: return EACCES;
-    case device::UsbFailure::Busy: return EBUSY;
+    case device::UsbFailure::NoDevice:
+      return ENODEV;
+    case device::UsbFailure::NotFound:
+      return ENOENT;
+    case device::UsbFailure::Pipe:
+      return EPIPE;
+    case device::UsbFailure::Timeout:
+      return ETIMEDOUT;
+    case device::UsbFailure::Access:
+      return EACCES;
+    case device::UsbFailure::Busy:
+      return EBUSY;
     case device::UsbFailure::Io:
-    case device::UsbFailure::Other: return EIO;
+    case device::UsbFailure::Other:
+      return EIO;
   }
   return EIO;
 }
@@ -32,9 +39,10 @@ std::expected<std::unique_ptr<EmulatedUsbDevice>, std::string> EmulatedUsbDevice
   auto fifo = CompletionFifo::create(std::string(root) + device_node);
   g_free(root);
   if (!fifo) return std::unexpected(fifo.error());
-  std::unique_ptr<EmulatedUsbDevice> usb(new EmulatedUsbDevice(testbed, emulator, waker, device, std::move(device_node)));
-  usb->responder_ = std::make_shared<UsbfsResponder>(std::shared_ptr<UsbBehaviour>(usb.get(), [](UsbBehaviour*) {}),
-                                                     std::move(*fifo));
+  std::unique_ptr<EmulatedUsbDevice> usb(
+      new EmulatedUsbDevice(testbed, emulator, waker, device, std::move(device_node)));
+  usb->responder_ = std::make_shared<UsbfsResponder>(
+      std::shared_ptr<UsbBehaviour>(usb.get(), [](UsbBehaviour*) {}), std::move(*fifo));
   usb->handler_ = make_ioctl_handler(usb->responder_);
   GError* error = nullptr;
   if (!umockdev_testbed_attach_ioctl(testbed, usb->device_node_.c_str(), usb->handler_, &error)) {
@@ -45,9 +53,13 @@ std::expected<std::unique_ptr<EmulatedUsbDevice>, std::string> EmulatedUsbDevice
   return usb;
 }
 
-EmulatedUsbDevice::EmulatedUsbDevice(UMockdevTestbed* testbed, Emulator& emulator, Waker& waker, UsbDeviceId device,
-                                     std::string device_node)
-    : testbed_(testbed), emulator_(emulator), waker_(waker), device_(device), device_node_(std::move(device_node)) {}
+EmulatedUsbDevice::EmulatedUsbDevice(UMockdevTestbed* testbed, Emulator& emulator, Waker& waker,
+                                     UsbDeviceId device, std::string device_node)
+    : testbed_(testbed),
+      emulator_(emulator),
+      waker_(waker),
+      device_(device),
+      device_node_(std::move(device_node)) {}
 
 EmulatedUsbDevice::~EmulatedUsbDevice() {
   if (handler_) {
@@ -98,15 +110,16 @@ int EmulatedUsbDevice::release(Client client, std::uint8_t interface_number) {
 int EmulatedUsbDevice::set_alt_setting(Client client, std::uint8_t interface_number,
                                        std::uint8_t alternate_setting) {
   const auto session = session_of(client);
-  return session ? result_errno(emulator_.usb_set_alt(*session, interface_number, alternate_setting)) : ENODEV;
+  return session ? result_errno(emulator_.usb_set_alt(*session, interface_number, alternate_setting))
+                 : ENODEV;
 }
 
 std::expected<std::size_t, int> EmulatedUsbDevice::control(Client client, const ControlSetup& setup,
                                                            std::span<std::uint8_t> data) {
   const auto session = session_of(client);
   if (!session) return std::unexpected(ENODEV);
-  const auto result =
-      emulator_.usb_control(*session, device::UsbSetup{setup.request_type, setup.request, setup.value, setup.index}, data);
+  const auto result = emulator_.usb_control(
+      *session, device::UsbSetup{setup.request_type, setup.request, setup.value, setup.index}, data);
   waker_.wake();
   if (!result) return std::unexpected(errno_of(result.error()));
   return *result;

@@ -31,7 +31,8 @@ int main(int argc, char** argv) {
   }
   const Scenario* scenario = find_scenario(options->scenario);
   if (!scenario) {
-    std::fprintf(stderr, "kelo-sim: no scenario \"%s\" (kelo-sim --list names them)\n", options->scenario.c_str());
+    std::fprintf(stderr, "kelo-sim: no scenario \"%s\" (kelo-sim --list names them)\n",
+                 options->scenario.c_str());
     return kOwnFailure;
   }
   if (!preload_active()) {
@@ -39,7 +40,8 @@ int main(int argc, char** argv) {
     // only the preload gives: run again under it.
     enable_preload();
     execv("/proc/self/exe", argv);
-    std::fprintf(stderr, "kelo-sim: cannot run itself under the umockdev preload; hotplug events will be missing\n");
+    std::fprintf(stderr,
+                 "kelo-sim: cannot run itself under the umockdev preload; hotplug events will be missing\n");
   }
   return run_testbed(*options, *scenario);
 }

@@ -10,7 +10,8 @@ namespace {
 std::expected<double, std::string> parse_scale(const std::string& text) {
   char* end = nullptr;
   const double scale = std::strtod(text.c_str(), &end);
-  if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(scale) || scale <= 0 || scale > 1000) {
+  if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(scale) || scale <= 0 ||
+      scale > 1000) {
     return std::unexpected("a time scale is a number above 0 and at most 1000, not \"" + text + "\"");
   }
   return scale;
@@ -67,7 +68,8 @@ std::expected<Options, std::string> parse_options(std::span<const std::string> a
 }
 
 const char* usage_text() {
-  return "usage: kelo-sim [--scenario NAME] [--flash-dump FILE] [--time-scale X] [--verbose] -- PROGRAM [ARGS...]\n"
+  return "usage: kelo-sim [--scenario NAME] [--flash-dump FILE] [--time-scale X] [--verbose] -- PROGRAM "
+         "[ARGS...]\n"
          "       kelo-sim --list\n"
          "Runs PROGRAM against an emulated KELO controller (umockdev preload). When PROGRAM has ended,\n"
          "--flash-dump writes the controller's whole flash from its base address to FILE; kelo-sim exits\n"

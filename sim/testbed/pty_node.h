@@ -16,7 +16,8 @@ class PtyNode {
   // name: "ttyACM0"; device_number: "166:0", which the preload reports when
   // a program stats the node.
   static std::expected<PtyNode, std::string> create(const std::filesystem::path& testbed_root,
-                                                    const std::string& name, const std::string& device_number);
+                                                    const std::string& name,
+                                                    const std::string& device_number);
   PtyNode(PtyNode&& other) noexcept;
   PtyNode& operator=(PtyNode&& other) noexcept;
   PtyNode(const PtyNode&) = delete;
@@ -29,7 +30,8 @@ class PtyNode {
   void hang_up();
 
  private:
-  PtyNode(int master, std::filesystem::path slave, std::filesystem::path node, std::filesystem::path map_entry)
+  PtyNode(int master, std::filesystem::path slave, std::filesystem::path node,
+          std::filesystem::path map_entry)
       : master_(master), slave_(std::move(slave)), node_(std::move(node)), map_entry_(std::move(map_entry)) {}
   void release();
 

@@ -86,13 +86,15 @@ constexpr Scenario kScenarios[] = {
     {"memory-error", "the setup image reports MemoryInitError the first time and succeeds when run again",
      memory_error},
     {"no-return", "the program image never starts: the controller does not come back after it", no_return},
-    {"plain-dfu", "a plain DFU 1.1 boot loader (no DfuSe) that needs a USB reset after the download", plain_dfu},
-    {"realistic", "128 KiB flash sectors with erase and write times in an STM32's proportion (for benchmarks)",
-     realistic},
+    {"plain-dfu", "a plain DFU 1.1 boot loader (no DfuSe) that needs a USB reset after the download",
+     plain_dfu},
+    {"realistic",
+     "128 KiB flash sectors with erase and write times in an STM32's proportion (for benchmarks)", realistic},
 };
 
 milliseconds scaled(milliseconds duration, double scale) {
-  return milliseconds{static_cast<milliseconds::rep>(std::llround(static_cast<double>(duration.count()) * scale))};
+  return milliseconds{
+      static_cast<milliseconds::rep>(std::llround(static_cast<double>(duration.count()) * scale))};
 }
 
 void scale_setup(SetupScenario& setup, double scale) {

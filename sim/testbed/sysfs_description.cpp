@@ -41,12 +41,13 @@ std::string one_line(const std::string& text) {
 
 std::string interface_entry(int hub_port, const DescriptorSummary& device, const InterfaceSummary& interface,
                             bool serial) {
-  const bool cdc = serial || interface.interface_class == kCdcControlClass ||
-                   interface.interface_class == kCdcDataClass;
+  const bool cdc =
+      serial || interface.interface_class == kCdcControlClass || interface.interface_class == kCdcDataClass;
   std::string entry = text_format("P: %s\n", interface_path(hub_port, interface.number).c_str());
   entry += "E: DEVTYPE=usb_interface\nE: SUBSYSTEM=usb\n";
   if (cdc) entry += "E: DRIVER=cdc_acm\n";
-  entry += text_format("E: INTERFACE=%d/%d/%d\n", interface.interface_class, interface.subclass, interface.protocol);
+  entry += text_format("E: INTERFACE=%d/%d/%d\n", interface.interface_class, interface.subclass,
+                       interface.protocol);
   entry += text_format("E: PRODUCT=%x/%x/%x\n", device.vendor_id, device.product_id, device.bcd_device);
   entry += text_format("E: MODALIAS=usb:v%04Xp%04Xd%04Xdc%02Xdsc00dp00ic%02Xisc%02Xip%02Xin%02X\n",
                        device.vendor_id, device.product_id, device.bcd_device, device.device_class,
@@ -61,7 +62,8 @@ std::string interface_entry(int hub_port, const DescriptorSummary& device, const
 }  // namespace
 
 int serial_interface_number(const DescriptorSummary& summary) {
-  const auto cdc = std::ranges::find(summary.interfaces, kCdcControlClass, &InterfaceSummary::interface_class);
+  const auto cdc =
+      std::ranges::find(summary.interfaces, kCdcControlClass, &InterfaceSummary::interface_class);
   if (cdc != summary.interfaces.end()) return cdc->number;
   int next = 0;
   for (const auto& interface : summary.interfaces) next = std::max(next, interface.number + 1);
@@ -74,7 +76,8 @@ std::string root_hub_description() {
       "E: DRIVER=usb\nE: SUBSYSTEM=usb\nE: BUSNUM=001\nE: DEVNUM=001\nE: PRODUCT=1d6b/2/606\n"
       "A: busnum=1\nA: devnum=1\nA: idVendor=1d6b\nA: idProduct=0002\nA: bcdDevice=0606\nA: speed=480\n"
       "A: dev=189:0\nA: bConfigurationValue=1\nA: bNumConfigurations=1\nA: bDeviceClass=09\n"
-      "H: descriptors=12010002090001406B1D020006060302010109021900010100E0000904000001090000000705810304000C\n\n"
+      "H: "
+      "descriptors=12010002090001406B1D020006060302010109021900010100E0000904000001090000000705810304000C\n\n"
       "P: %s\nE: DRIVER=xhci_hcd\nE: SUBSYSTEM=pci\nE: PCI_CLASS=C0330\nA: class=0x0c0330\n\n",
       kHostController, kHostController);
 }
@@ -91,14 +94,15 @@ std::string usb_device_description(const UsbDeviceRecord& device, const Descript
 
   const int minor = device.devnum - 1;  // bus 1: minors count from 0
   std::string text = text_format("P: %s\n", device_path(device.hub_port).c_str());
-  text += text_format("N: bus/usb/001/%03d\nE: DEVNAME=/dev/bus/usb/001/%03d\n", device.devnum, device.devnum);
+  text +=
+      text_format("N: bus/usb/001/%03d\nE: DEVNAME=/dev/bus/usb/001/%03d\n", device.devnum, device.devnum);
   text += "E: DEVTYPE=usb_device\nE: DRIVER=usb\nE: SUBSYSTEM=usb\n";
-  text += text_format("E: BUSNUM=001\nE: DEVNUM=%03d\nE: MAJOR=%d\nE: MINOR=%d\n", device.devnum, kUsbDeviceMajor,
-                      minor);
+  text += text_format("E: BUSNUM=001\nE: DEVNUM=%03d\nE: MAJOR=%d\nE: MINOR=%d\n", device.devnum,
+                      kUsbDeviceMajor, minor);
   text += text_format("E: PRODUCT=%x/%x/%x\nE: ID_VENDOR_ID=%04x\nE: ID_MODEL_ID=%04x\n", summary.vendor_id,
                       summary.product_id, summary.bcd_device, summary.vendor_id, summary.product_id);
-  text += text_format("A: busnum=1\nA: devnum=%d\nA: dev=%d:%d\nA: speed=12\nA: version= 2.00\n", device.devnum,
-                      kUsbDeviceMajor, minor);
+  text += text_format("A: busnum=1\nA: devnum=%d\nA: dev=%d:%d\nA: speed=12\nA: version= 2.00\n",
+                      device.devnum, kUsbDeviceMajor, minor);
   text += text_format("A: idVendor=%04x\nA: idProduct=%04x\nA: bcdDevice=%04x\nA: bDeviceClass=%02x\n",
                       summary.vendor_id, summary.product_id, summary.bcd_device, summary.device_class);
   text += text_format("A: bConfigurationValue=%d\nA: bNumConfigurations=%d\nA: bNumInterfaces=%2zu\n",

@@ -85,7 +85,11 @@ bool write_flash_dump(const std::filesystem::path& path, const std::vector<std::
 class Run {
  public:
   Run(UMockdevTestbed* testbed, Emulator& emulator, device::Clock& clock, Waker& waker, BusMirror::Log log)
-      : emulator_(emulator), clock_(clock), waker_(waker), log_(log), mirror_(testbed, emulator, waker, log) {}
+      : emulator_(emulator),
+        clock_(clock),
+        waker_(waker),
+        log_(log),
+        mirror_(testbed, emulator, waker, log) {}
 
   std::expected<void, std::string> start() {
     if (auto started = mirror_.start(); !started) return started;
@@ -158,7 +162,8 @@ class Run {
 }  // namespace
 
 int run_testbed(const Options& options, const Scenario& scenario) {
-  const bool verbose = options.verbose || (std::getenv("KELO_SIM_VERBOSE") && std::string(std::getenv("KELO_SIM_VERBOSE")) == "1");
+  const bool verbose = options.verbose || (std::getenv("KELO_SIM_VERBOSE") &&
+                                           std::string(std::getenv("KELO_SIM_VERBOSE")) == "1");
   const BusMirror::Log log = [verbose](const std::string& line) {
     if (verbose) say(line);
   };
@@ -190,7 +195,7 @@ int run_testbed(const Options& options, const Scenario& scenario) {
     Run run(testbed, emulator, clock, *waker, log);
     const char* control_path = std::getenv("KELO_SIM_CONTROL");
     auto control = ControlFifo::open(control_path && *control_path ? std::filesystem::path(control_path)
-                                                                  : testbed_root / "control");
+                                                                   : testbed_root / "control");
     auto started = run.start();
     if (!control) {
       say(control.error());
@@ -198,8 +203,8 @@ int run_testbed(const Options& options, const Scenario& scenario) {
       say("cannot set up the testbed: " + started.error());
     } else {
       log("scenario " + std::string(scenario.name) + ", control FIFO " + control->path().string());
-      auto child = ChildProcess::spawn(options.program,
-                                       preloaded_environment(environ, {"KELO_SIM_CONTROL=" + control->path().string()}));
+      auto child = ChildProcess::spawn(
+          options.program, preloaded_environment(environ, {"KELO_SIM_CONTROL=" + control->path().string()}));
       if (!child) {
         say(child.error());
         status = child.error().find("No such file") != std::string::npos ? kProgramNotFound : kCannotRun;

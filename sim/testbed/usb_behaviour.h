@@ -27,7 +27,8 @@ class UsbBehaviour {
   virtual void close(Client client) = 0;
   virtual int claim(Client client, std::uint8_t interface_number) = 0;
   virtual int release(Client client, std::uint8_t interface_number) = 0;
-  virtual int set_alt_setting(Client client, std::uint8_t interface_number, std::uint8_t alternate_setting) = 0;
+  virtual int set_alt_setting(Client client, std::uint8_t interface_number,
+                              std::uint8_t alternate_setting) = 0;
   // The length of the data stage (bytes written into data for an IN request).
   virtual std::expected<std::size_t, int> control(Client client, const ControlSetup& setup,
                                                   std::span<std::uint8_t> data) = 0;

@@ -33,8 +33,8 @@ std::optional<DescriptorSummary> summarise_descriptors(std::span<const std::uint
     const std::uint8_t length = raw[offset];
     if (length < 2 || offset + length > config_end) break;
     if (raw[offset + 1] == kInterfaceDescriptor && length >= 9 && raw[offset + 3] == 0) {
-      summary.interfaces.push_back({raw[offset + 2], raw[offset + 5], raw[offset + 6], raw[offset + 7],
-                                    raw[offset + 4]});
+      summary.interfaces.push_back(
+          {raw[offset + 2], raw[offset + 5], raw[offset + 6], raw[offset + 7], raw[offset + 4]});
     }
     offset += length;
   }

@@ -85,21 +85,24 @@ void UsbfsResponder::handle_ioctl(UMockdevIoctlClient* client) {
 
   std::unique_lock lock(mutex_);
   if (!connected_) return answer(client, -1, ENODEV);
-  if (const auto refused = refused_.find(client); refused != refused_.end()) return answer(client, -1, refused->second);
+  if (const auto refused = refused_.find(client); refused != refused_.end())
+    return answer(client, -1, refused->second);
   switch (request) {
     case USBDEVFS_GET_CAPABILITIES:
-      *reinterpret_cast<std::uint32_t*>(data->data) = USBDEVFS_CAP_BULK_CONTINUATION |
-                                                      USBDEVFS_CAP_NO_PACKET_SIZE_LIM |
-                                                      USBDEVFS_CAP_REAP_AFTER_DISCONNECT | USBDEVFS_CAP_ZERO_PACKET;
+      *reinterpret_cast<std::uint32_t*>(data->data) =
+          USBDEVFS_CAP_BULK_CONTINUATION | USBDEVFS_CAP_NO_PACKET_SIZE_LIM |
+          USBDEVFS_CAP_REAP_AFTER_DISCONNECT | USBDEVFS_CAP_ZERO_PACKET;
       return answer(client, 0, 0);
     case USBDEVFS_CLAIMINTERFACE:
       return finish(client, behaviour_->claim(client, interface_number(data)));
     case USBDEVFS_RELEASEINTERFACE:
       return finish(client, behaviour_->release(client, interface_number(data)));
     case USBDEVFS_DISCONNECT_CLAIM:
-      return finish(client, behaviour_->claim(
-                                client, static_cast<std::uint8_t>(
-                                            reinterpret_cast<const usbdevfs_disconnect_claim*>(data->data)->interface)));
+      return finish(
+          client,
+          behaviour_->claim(client,
+                            static_cast<std::uint8_t>(
+                                reinterpret_cast<const usbdevfs_disconnect_claim*>(data->data)->interface)));
     case USBDEVFS_CLEAR_HALT:
     case USBDEVFS_SETCONFIGURATION:
       return answer(client, 0, 0);
@@ -130,11 +133,14 @@ void UsbfsResponder::handle_ioctl(UMockdevIoctlClient* client) {
 void UsbfsResponder::submit(UMockdevIoctlClient* client, UMockdevIoctlData* urb_data) {
   std::lock_guard lock(mutex_);
   if (!connected_) return answer(client, -1, ENODEV);
-  if (const auto refused = refused_.find(client); refused != refused_.end()) return answer(client, -1, refused->second);
+  if (const auto refused = refused_.find(client); refused != refused_.end())
+    return answer(client, -1, refused->second);
   auto* urb = reinterpret_cast<usbdevfs_urb*>(urb_data->data);
-  UMockdevIoctlData* buffer =
-      urb->buffer_length > 0 ? resolve(urb_data, offsetof(usbdevfs_urb, buffer), urb->buffer_length) : nullptr;
-  if (urb->type == USBDEVFS_URB_TYPE_CONTROL && buffer && urb->buffer_length >= static_cast<int>(kSetupSize)) {
+  UMockdevIoctlData* buffer = urb->buffer_length > 0
+                                  ? resolve(urb_data, offsetof(usbdevfs_urb, buffer), urb->buffer_length)
+                                  : nullptr;
+  if (urb->type == USBDEVFS_URB_TYPE_CONTROL && buffer &&
+      urb->buffer_length >= static_cast<int>(kSetupSize)) {
     run_control(client, urb_data, buffer);
   } else {
     urb->status = -EPIPE;
@@ -153,8 +159,10 @@ void UsbfsResponder::run_control(UMockdevIoctlClient* client, UMockdevIoctlData*
   const ControlSetup setup{bytes[0], bytes[1], static_cast<std::uint16_t>(bytes[2] | bytes[3] << 8),
                            static_cast<std::uint16_t>(bytes[4] | bytes[5] << 8),
                            static_cast<std::uint16_t>(bytes[6] | bytes[7] << 8)};
-  const std::size_t room = std::min<std::size_t>(setup.length, static_cast<std::size_t>(urb->buffer_length) - kSetupSize);
-  const auto transferred = behaviour_->control(client, setup, std::span<std::uint8_t>(bytes + kSetupSize, room));
+  const std::size_t room =
+      std::min<std::size_t>(setup.length, static_cast<std::size_t>(urb->buffer_length) - kSetupSize);
+  const auto transferred =
+      behaviour_->control(client, setup, std::span<std::uint8_t>(bytes + kSetupSize, room));
   urb->status = transferred ? 0 : -transferred.error();
   urb->actual_length = transferred ? static_cast<int>(std::min(*transferred, room)) : 0;
 }

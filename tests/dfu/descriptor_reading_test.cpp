@@ -25,7 +25,8 @@ UsbConfigDescriptor config_with(Bytes config_extra, std::vector<std::vector<Byte
   for (auto& alts : alt_extras) {
     UsbInterface& interface = config.interfaces.emplace_back();
     std::uint8_t alternate = 0;
-    for (auto& extra : alts) interface.alt_settings.push_back({number, alternate++, 0xFE, 1, 2, 4, std::move(extra)});
+    for (auto& extra : alts)
+      interface.alt_settings.push_back({number, alternate++, 0xFE, 1, 2, 4, std::move(extra)});
     ++number;
   }
   return config;
@@ -34,8 +35,10 @@ UsbConfigDescriptor config_with(Bytes config_extra, std::vector<std::vector<Byte
 TEST(FunctionalDescriptor, ReadsEveryFieldAtItsOffset) {
   EXPECT_EQ(read_functional_descriptor(kDfuSeFunctional), kDfuSeValues);
   const Bytes plain{0x09, 0x21, 0x04, 0x00, 0x00, 0x40, 0x00, 0x10, 0x01};
-  EXPECT_EQ(read_functional_descriptor(plain), (DfuFunctionalDescriptor{false, false, true, false, 0, 64, 0x0110}));
-  EXPECT_EQ(read_functional_descriptor(Bytes(kDfuSeFunctional.begin(), kDfuSeFunctional.end() - 1)), std::nullopt);
+  EXPECT_EQ(read_functional_descriptor(plain),
+            (DfuFunctionalDescriptor{false, false, true, false, 0, 64, 0x0110}));
+  EXPECT_EQ(read_functional_descriptor(Bytes(kDfuSeFunctional.begin(), kDfuSeFunctional.end() - 1)),
+            std::nullopt);
   // A seven-byte (DFU 1.0) descriptor followed by another one: its bLength counts.
   EXPECT_EQ(read_functional_descriptor(Bytes{0x07, 0x21, 0x0B, 0xFF, 0x00, 0x00, 0x08, 0x08, 0x0B, 0x01}),
             std::nullopt);
@@ -62,20 +65,21 @@ const Bytes kPlainFunctional{0x09, 0x21, 0x04, 0x00, 0x00, 0x40, 0x00, 0x10, 0x0
 INSTANTIATE_TEST_SUITE_P(
     Places, FunctionalDescriptorSearchTest,
     testing::Values(
-        SearchCase{"AfterLastAltSetting", config_with({}, {{{}, {}, kDfuSeFunctional}}), DescriptorSearch::Found},
+        SearchCase{"AfterLastAltSetting", config_with({}, {{{}, {}, kDfuSeFunctional}}),
+                   DescriptorSearch::Found},
         SearchCase{"InConfiguration", config_with(kDfuSeFunctional, {{{}}}), DescriptorSearch::Found},
         SearchCase{"ConfigurationBeforeAltSettings", config_with(kDfuSeFunctional, {{kPlainFunctional}}),
                    DescriptorSearch::Found},
-        SearchCase{"FirstQualifyingAltSettingWins", config_with({}, {{{}, kDfuSeFunctional}, {kPlainFunctional}}),
-                   DescriptorSearch::Found},
+        SearchCase{"FirstQualifyingAltSettingWins",
+                   config_with({}, {{{}, kDfuSeFunctional}, {kPlainFunctional}}), DescriptorSearch::Found},
         SearchCase{"InSecondInterface", config_with({}, {{kOtherClassDescriptor}, {kDfuSeFunctional}}),
                    DescriptorSearch::Found},
         SearchCase{"OnlyTheFirstDescriptorOfABlockCounts",
                    config_with({}, {{[] {
-                     Bytes block = kOtherClassDescriptor;
-                     block.insert(block.end(), kDfuSeFunctional.begin(), kDfuSeFunctional.end());
-                     return block;
-                   }()}}),
+                                 Bytes block = kOtherClassDescriptor;
+                                 block.insert(block.end(), kDfuSeFunctional.begin(), kDfuSeFunctional.end());
+                                 return block;
+                               }()}}),
                    DescriptorSearch::NotInExtraBytes},
         SearchCase{"NoExtraBytesAnywhere", config_with({}, {{{}, {}}}), DescriptorSearch::NotInExtraBytes},
         SearchCase{"NoInterfaces", config_with({}, {}), DescriptorSearch::NotInExtraBytes},
@@ -129,8 +133,8 @@ TEST(StatusReplyLength, FewerThanSixBytesIsNoReply) {
 TEST(StringDescriptors, FirstLanguageAndText) {
   EXPECT_EQ(first_language_id(Bytes{4, 3, 0x09, 0x04}), 0x0409);
   EXPECT_EQ(first_language_id(Bytes{6, 3, 0x07, 0x04, 0x09, 0x04}), 0x0407);
-  EXPECT_EQ(first_language_id(Bytes{2, 3}), std::nullopt);           // empty list
-  EXPECT_EQ(first_language_id(Bytes{4, 3, 0x09}), std::nullopt);     // reply cut short
+  EXPECT_EQ(first_language_id(Bytes{2, 3}), std::nullopt);              // empty list
+  EXPECT_EQ(first_language_id(Bytes{4, 3, 0x09}), std::nullopt);        // reply cut short
   EXPECT_EQ(first_language_id(Bytes{4, 2, 0x09, 0x04}), std::nullopt);  // not a string
 
   EXPECT_EQ(decode_string_descriptor(Bytes{8, 3, '@', 0, '/', 0, '0', 0}), "@/0");

@@ -43,22 +43,22 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     Invalid, MemoryLayoutParse,
     testing::Values(LayoutCase{"", std::nullopt}, LayoutCase{"@Internal Flash", std::nullopt},
-                    LayoutCase{"0x08000000/16*128Kg", std::nullopt},       // one "/" only
-                    LayoutCase{"@x/08000000/16*128Kg", std::nullopt},      // no "0x"
-                    LayoutCase{"@x/0X08000000/16*128Kg", std::nullopt},    // "0X"
-                    LayoutCase{"@x/0x/16*128Kg", std::nullopt},            // no digits
+                    LayoutCase{"0x08000000/16*128Kg", std::nullopt},     // one "/" only
+                    LayoutCase{"@x/08000000/16*128Kg", std::nullopt},    // no "0x"
+                    LayoutCase{"@x/0X08000000/16*128Kg", std::nullopt},  // "0X"
+                    LayoutCase{"@x/0x/16*128Kg", std::nullopt},          // no digits
                     LayoutCase{"@x/0x+/16*128Kg", std::nullopt},
-                    LayoutCase{"@x/0x0800000G/16*128Kg", std::nullopt},    // not hexadecimal
-                    LayoutCase{"@x/0x08000000 /16*128Kg", std::nullopt},   // trailing blank
-                    LayoutCase{"@x/0x100000000/16*128Kg", std::nullopt},   // beyond 32 bits
-                    LayoutCase{"@x/0x08000000/", std::nullopt},            // no page list
-                    LayoutCase{"@x/0x08000000/16*128Kg,", std::nullopt},   // empty last group
-                    LayoutCase{"@x/0x08000000/16128Kg", std::nullopt},     // no "*"
-                    LayoutCase{"@x/0x08000000/*128Kg", std::nullopt},      // no count
-                    LayoutCase{"@x/0x08000000/16*Kg", std::nullopt},       // no size
-                    LayoutCase{"@x/0x08000000/16*128Gg", std::nullopt},    // unknown unit
-                    LayoutCase{"@x/0x08000000/16*128K", std::nullopt},     // no memory type
-                    LayoutCase{"@x/0x08000000/1a*128Kg", std::nullopt},    // count not decimal
+                    LayoutCase{"@x/0x0800000G/16*128Kg", std::nullopt},   // not hexadecimal
+                    LayoutCase{"@x/0x08000000 /16*128Kg", std::nullopt},  // trailing blank
+                    LayoutCase{"@x/0x100000000/16*128Kg", std::nullopt},  // beyond 32 bits
+                    LayoutCase{"@x/0x08000000/", std::nullopt},           // no page list
+                    LayoutCase{"@x/0x08000000/16*128Kg,", std::nullopt},  // empty last group
+                    LayoutCase{"@x/0x08000000/16128Kg", std::nullopt},    // no "*"
+                    LayoutCase{"@x/0x08000000/*128Kg", std::nullopt},     // no count
+                    LayoutCase{"@x/0x08000000/16*Kg", std::nullopt},      // no size
+                    LayoutCase{"@x/0x08000000/16*128Gg", std::nullopt},   // unknown unit
+                    LayoutCase{"@x/0x08000000/16*128K", std::nullopt},    // no memory type
+                    LayoutCase{"@x/0x08000000/1a*128Kg", std::nullopt},   // count not decimal
                     LayoutCase{"@x/0x08000000/+16*128Kg", std::nullopt},
                     LayoutCase{"@x/0x08000000/4294967296*1Kg", std::nullopt},  // count beyond 32 bits
                     LayoutCase{"@x/0x08000000/1*4096Mg", std::nullopt},        // page beyond 32 bits

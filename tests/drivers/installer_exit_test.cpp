@@ -26,10 +26,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(DpinstCase{0, "dpinst exited with success"},
                     DpinstCase{256, "dpinst exited with code 256 so driver installation is ok"},
                     DpinstCase{2, status("2")}, DpinstCase{1, status("1")},
-                    DpinstCase{257, status("257")},                  // 256 | 1
-                    DpinstCase{256 | 512, status("768")},            // 256 with a further bit
-                    DpinstCase{0x40000100, status("1073742080")},    // 256 | restart needed
-                    DpinstCase{0x80000100, status("2147483904")},    // 256 | a package failed
+                    DpinstCase{257, status("257")},                // 256 | 1
+                    DpinstCase{256 | 512, status("768")},          // 256 with a further bit
+                    DpinstCase{0x40000100, status("1073742080")},  // 256 | restart needed
+                    DpinstCase{0x80000100, status("2147483904")},  // 256 | a package failed
                     DpinstCase{255, status("255")}, DpinstCase{512, status("512")},
                     DpinstCase{0xFFFFFFFF, status("4294967295")}));
 

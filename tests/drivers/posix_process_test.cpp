@@ -26,7 +26,8 @@ TEST_P(RunAndWait, ReportsHowTheProgramEnded) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RunAndWait,
-                         testing::Values(RunCase{{"true"}, Kind::Exited, 0}, RunCase{{"false"}, Kind::Exited, 1},
+                         testing::Values(RunCase{{"true"}, Kind::Exited, 0},
+                                         RunCase{{"false"}, Kind::Exited, 1},
                                          RunCase{{"sh", "-c", "exit 126"}, Kind::Exited, 126},
                                          RunCase{{"sh", "-c", "exit \"$1\"", "sh", "42"}, Kind::Exited, 42},
                                          RunCase{{"sh", "-c", "kill -TERM $$"}, Kind::Signalled, 15}));

@@ -60,7 +60,8 @@ class UdevDriversCheck : public UdevDrivers, public testing::WithParamInterface<
 
 TEST_P(UdevDriversCheck, FindsTheRulesInAnyRulesFolderOrTrustsRoot) {
   const auto& c = GetParam();
-  if (c.installed_in != nullptr) temp.write(std::filesystem::path(c.installed_in) / host::kUdevRulesFileName, kRules);
+  if (c.installed_in != nullptr)
+    temp.write(std::filesystem::path(c.installed_in) / host::kUdevRulesFileName, kRules);
   EXPECT_EQ(host::UdevDriverOperations(setup(c.as_root)).check_drivers(), c.present);
   EXPECT_TRUE(pkexec.calls.empty());
 }
@@ -88,7 +89,8 @@ TEST_F(UdevDrivers, InstallsThroughOnePkexecWithThePathsAsSeparateArguments) {
   EXPECT_EQ(argv[0], "pkexec");
   EXPECT_EQ(argv[argv.size() - 2], s.shipped_rules.string());
   EXPECT_EQ(argv[argv.size() - 1], s.install_destination.string());
-  for (std::size_t i = 0; i + 2 < argv.size(); ++i) EXPECT_THAT(argv[i], testing::Not(HasSubstr(temp.path().string())));
+  for (std::size_t i = 0; i + 2 < argv.size(); ++i)
+    EXPECT_THAT(argv[i], testing::Not(HasSubstr(temp.path().string())));
   EXPECT_EQ(out.str(), "pkexec exited with success\n");
 }
 
@@ -130,8 +132,9 @@ class UdevInstallScript : public UdevDrivers {
     write_udevadm(0);
   }
   void write_udevadm(int exit_code) {
-    auto udevadm = temp.write(fake_bin / "udevadm", "#!/bin/sh\necho \"$*\" >> \"$(dirname \"$0\")/udevadm.log\"\nexit " +
-                                                        std::to_string(exit_code) + "\n");
+    auto udevadm = temp.write(fake_bin / "udevadm",
+                              "#!/bin/sh\necho \"$*\" >> \"$(dirname \"$0\")/udevadm.log\"\nexit " +
+                                  std::to_string(exit_code) + "\n");
     std::filesystem::permissions(udevadm, std::filesystem::perms::owner_all);
   }
   host::UdevDriverSetup real_setup(const std::filesystem::path& shipped) {
@@ -188,8 +191,8 @@ TEST(UdevSystemSetup, FindsTheRulesShippedBesideTheExecutable) {
   auto setup = host::system_udev_driver_setup();
   EXPECT_TRUE(std::filesystem::is_regular_file(setup.shipped_rules)) << setup.shipped_rules;
   EXPECT_EQ(setup.install_destination, std::filesystem::path("/etc/udev/rules.d/60-kelo-vostrel.rules"));
-  EXPECT_THAT(setup.rules_folders, ElementsAre("/etc/udev/rules.d", "/run/udev/rules.d", "/usr/lib/udev/rules.d",
-                                               "/lib/udev/rules.d"));
+  EXPECT_THAT(setup.rules_folders, ElementsAre("/etc/udev/rules.d", "/run/udev/rules.d",
+                                               "/usr/lib/udev/rules.d", "/lib/udev/rules.d"));
 }
 
 }  // namespace

@@ -63,11 +63,11 @@ TEST_P(IgnoredPort, IsNotAController) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, IgnoredPort,
-    testing::Values(
-        IgnoredCase{"second vendor has no boot identity", usb_port("/dev/ttyACM0", 0x35D1, 0x0364)},
-        IgnoredCase{"not a USB port", {"/dev/ttyS0", false, 0x2341, 0x0064, std::nullopt}},
-        IgnoredCase{"other vendor", usb_port("/dev/ttyUSB0", 0x0403, 0x6001)},
-        IgnoredCase{"known vendor, other product", usb_port("/dev/ttyACM1", 0x2341, 0x0043)}),
+    testing::Values(IgnoredCase{"second vendor has no boot identity",
+                                usb_port("/dev/ttyACM0", 0x35D1, 0x0364)},
+                    IgnoredCase{"not a USB port", {"/dev/ttyS0", false, 0x2341, 0x0064, std::nullopt}},
+                    IgnoredCase{"other vendor", usb_port("/dev/ttyUSB0", 0x0403, 0x6001)},
+                    IgnoredCase{"known vendor, other product", usb_port("/dev/ttyACM1", 0x2341, 0x0043)}),
     [](const auto& info) {
       std::string name = info.param.what;
       for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
@@ -111,11 +111,11 @@ TEST(LocateBootPort, SkipsNormalModeControllers) {
 }
 
 TEST(DeviceRecords, JsonEscapesTextsAndReplacesInvalidUtf8) {
-  device::DeviceInfo info{"Kelo", DeviceType::Lumo, "a\"b\\\xff", DeviceStatus::UpToDate, "1.0", std::nullopt};
-  EXPECT_EQ(device::to_json(info),
-            R"({"deviceModel":"Kelo","deviceType":"Lumo","serial":"a\"b\\)"
-            "\xEF\xBF\xBD"
-            R"(","status":"UpToDate","version":"1.0","updatedAt":null})");
+  device::DeviceInfo info{"Kelo", DeviceType::Lumo, "a\"b\\\xff", DeviceStatus::UpToDate,
+                          "1.0",  std::nullopt};
+  EXPECT_EQ(device::to_json(info), R"({"deviceModel":"Kelo","deviceType":"Lumo","serial":"a\"b\\)"
+                                   "\xEF\xBF\xBD"
+                                   R"(","status":"UpToDate","version":"1.0","updatedAt":null})");
 }
 
 }  // namespace

@@ -55,15 +55,16 @@ class DispatcherTest : public testing::Test {
   ScriptedDrivers drivers;
   std::optional<std::string> locale = "it-CH";
   std::ostringstream out;
-  host::CommandEnvironment env{{serial, usb, clock, {}}, events, drivers, [this] { return locale; }, out,
-                               io.get_executor()};
+  host::CommandEnvironment env{{serial, usb, clock, {}},  events, drivers,
+                               [this] { return locale; }, out,    io.get_executor()};
   host::Dispatcher dispatcher{env};
   bool handled = false;
   bool answered_before_return = false;
 };
 
 TEST_F(DispatcherTest, NamesMatchExactly) {
-  for (const char* name : {"find_devices", "Find_device", "find_device ", "", "FIND_DEVICE", "get-language"}) {
+  for (const char* name :
+       {"find_devices", "Find_device", "find_device ", "", "FIND_DEVICE", "get-language"}) {
     auto reply = std::make_shared<test::RecordingReply>();
     EXPECT_FALSE(dispatcher.dispatch(name, "{}", reply)) << name;
     EXPECT_EQ(reply->answers, 0) << name;
@@ -132,10 +133,13 @@ INSTANTIATE_TEST_SUITE_P(
         {R"({"port":{"isDfu":false}})", rejected("missing field `portName`")},
         {R"({"port":{"portName":"A","isDfu":false,"portName":"B"}})", rejected("duplicate field `portName`")},
         {R"({"port":{"portName":"A","isDfu":false,"isDfu":true}})", rejected("duplicate field `isDfu`")},
-        {R"({"port":{"portName":7,"isDfu":false}})", rejected("invalid type: integer `7`, expected a string")},
-        {R"({"port":{"portName":"A","isDfu":"no"}})", rejected("invalid type: string \"no\", expected a boolean")},
+        {R"({"port":{"portName":7,"isDfu":false}})",
+         rejected("invalid type: integer `7`, expected a string")},
+        {R"({"port":{"portName":"A","isDfu":"no"}})",
+         rejected("invalid type: string \"no\", expected a boolean")},
         {R"({"port":["COM3"]})", rejected("invalid length 1, expected struct DevicePort with 2 elements")},
-        {R"({"port":["COM3",false,1]})", rejected("invalid length 3, expected struct DevicePort with 2 elements")},
+        {R"({"port":["COM3",false,1]})",
+         rejected("invalid length 3, expected struct DevicePort with 2 elements")},
         {R"({"port":"COM3"})", rejected("invalid type: string \"COM3\", expected struct DevicePort")},
         {R"({"port":null})", rejected("invalid type: null, expected struct DevicePort")},
     }));
@@ -185,13 +189,18 @@ TEST_P(InstallDrivers, AnswersWhetherTheDriversArePresentAfterwards) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, InstallDrivers,
-    testing::Values(
-        InstallCase{"installed", {}, {true}, "true", ""},
-        InstallCase{"installed but not found", {}, {false}, "false", ""},
-        InstallCase{"installed, check fails", {}, {std::unexpected(std::string("pnputil error"))}, "false",
-                    "drivers check error: pnputil error\n"},
-        InstallCase{"installer fails", std::unexpected(std::string("dpinst exited with status code: 2")), {},
-                    "false", "driver installation error: dpinst exited with status code: 2\n"}),
+    testing::Values(InstallCase{"installed", {}, {true}, "true", ""},
+                    InstallCase{"installed but not found", {}, {false}, "false", ""},
+                    InstallCase{"installed, check fails",
+                                {},
+                                {std::unexpected(std::string("pnputil error"))},
+                                "false",
+                                "drivers check error: pnputil error\n"},
+                    InstallCase{"installer fails",
+                                std::unexpected(std::string("dpinst exited with status code: 2")),
+                                {},
+                                "false",
+                                "driver installation error: dpinst exited with status code: 2\n"}),
     [](const auto& info) {
       std::string name = info.param.what;
       for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';

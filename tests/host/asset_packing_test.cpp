@@ -46,8 +46,14 @@ TEST(AssetPacking, Sha256MatchesKnownDigests) {
 
 TEST(AssetPacking, Base64MatchesTheStandardVectors) {
   const std::pair<std::string_view, std::string_view> cases[] = {
-      {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
-      {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}, {"\xff\xfe", "//4="},
+      {"", ""},
+      {"f", "Zg=="},
+      {"fo", "Zm8="},
+      {"foo", "Zm9v"},
+      {"foob", "Zm9vYg=="},
+      {"fooba", "Zm9vYmE="},
+      {"foobar", "Zm9vYmFy"},
+      {"\xff\xfe", "//4="},
   };
   for (const auto& [input, encoded] : cases) EXPECT_EQ(assets::base64(bytes_of(input)), encoded) << input;
 }
@@ -58,7 +64,8 @@ TEST(AssetPacking, HashesTheScriptAsAContentSecuritySource) {
   auto script = assets::decompress_asset(*table.find("/assets/app.js"));
   ASSERT_TRUE(script);
   EXPECT_EQ(table.script_hashes[0], assets::script_hash_source(*script));
-  EXPECT_EQ(assets::script_hash_source(bytes_of("")), "'sha256-47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU='");
+  EXPECT_EQ(assets::script_hash_source(bytes_of("")),
+            "'sha256-47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU='");
 }
 
 TEST(AssetPacking, EveryPathIsReachableThroughTheSlots) {

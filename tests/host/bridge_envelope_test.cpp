@@ -27,12 +27,12 @@ Kind kind_of(const BridgeMessage& message) {
 TEST(BridgeEnvelope, ReadsCallsAndTellsRejectionsFromDrops) {
   const EnvelopeCase cases[] = {
       {R"({"id":1,"cmd":"get_language","args":{}})", Kind::Call, 1, "get_language", "{}"},
-      {R"({"id":2,"cmd":"enter_boot_mode","args":{"port":{"portName":"/dev/ttyACM0","isDfu":false}}})", Kind::Call,
-       2, "enter_boot_mode", R"({"port":{"isDfu":false,"portName":"/dev/ttyACM0"}})"},
+      {R"({"id":2,"cmd":"enter_boot_mode","args":{"port":{"portName":"/dev/ttyACM0","isDfu":false}}})",
+       Kind::Call, 2, "enter_boot_mode", R"({"port":{"isDfu":false,"portName":"/dev/ttyACM0"}})"},
       {R"({"id":3,"cmd":"find_device"})", Kind::Call, 3, "find_device", "{}"},  // no args: none needed
       {R"({"cmd":"x","args":{},"id":-4,"extra":true})", Kind::Call, -4, "x", "{}"},
-      {R"({"id":9007199254740993,"cmd":"get_language","args":{}})", Kind::Call, 9007199254740993, "get_language",
-       "{}"},
+      {R"({"id":9007199254740993,"cmd":"get_language","args":{}})", Kind::Call, 9007199254740993,
+       "get_language", "{}"},
       // An id, but fields that cannot make a call: answered with an error.
       {R"({"id":5})", Kind::Rejection, 5, "", "", "`cmd`"},
       {R"({"id":6,"cmd":7,"args":{}})", Kind::Rejection, 6, "", "", "`cmd`"},
@@ -73,8 +73,8 @@ TEST(BridgeEnvelope, ReadsCallsAndTellsRejectionsFromDrops) {
 }
 
 TEST(BridgeEnvelope, KeepsTrackOfRepeatedArgumentMembers) {
-  const BridgeMessage message =
-      parse_bridge_message(R"({"id":1,"cmd":"enter_boot_mode","args":{"port":{"isDfu":true,"isDfu":false}}})");
+  const BridgeMessage message = parse_bridge_message(
+      R"({"id":1,"cmd":"enter_boot_mode","args":{"port":{"isDfu":true,"isDfu":false}}})");
   const auto* call = std::get_if<BridgeCall>(&message);
   ASSERT_NE(call, nullptr);
   EXPECT_TRUE(call->args.is_repeated("/port/isDfu"));

@@ -22,7 +22,8 @@ TEST(EmbeddedAssets, EveryEntryDecompressesAndThePageIsThere) {
     EXPECT_EQ(bytes->size(), entry.size);
   }
   ASSERT_EQ(table.script_hashes.size(), 1u);
-  EXPECT_TRUE(std::regex_match(std::string(table.script_hashes[0]), std::regex("'sha256-[A-Za-z0-9+/]{43}='")));
+  EXPECT_TRUE(
+      std::regex_match(std::string(table.script_hashes[0]), std::regex("'sha256-[A-Za-z0-9+/]{43}='")));
 }
 
 TEST(EmbeddedAssets, HoldsTheWizardsElevenFiles) {

@@ -86,8 +86,12 @@ class PageBridgeTest : public testing::Test {
   PageEventSink events{channel};
   CountingDrivers drivers;
   std::ostringstream driver_output;
-  CommandEnvironment env{{serial, usb, clock, {}}, events, drivers, [] { return std::optional<std::string>("it-IT"); },
-                         driver_output, io.get_executor()};
+  CommandEnvironment env{{serial, usb, clock, {}},
+                         events,
+                         drivers,
+                         [] { return std::optional<std::string>("it-IT"); },
+                         driver_output,
+                         io.get_executor()};
   Dispatcher dispatcher{env};
   std::ostringstream console;
   std::ostringstream diagnostics;
@@ -103,10 +107,13 @@ TEST_F(PageBridgeTest, AnswersEveryCallOnceThroughTheMainThread) {
       {R"({"id":1,"cmd":"get_language","args":{}})", R"(window.__kelo.reply(1,true,"it-IT");)"},
       {R"({"id":2,"cmd":"find_device","args":{}})", R"(window.__kelo.reply(2,false,"NotFound");)"},
       {R"({"id":3,"cmd":"has_kelo_drivers","args":{}})", "window.__kelo.reply(3,true,true);"},
-      {R"({"id":4,"cmd":"find_devices","args":{}})", R"(window.__kelo.reply(4,false,"Command find_devices not found");)"},
-      {R"({"id":5,"cmd":"Find_device","args":{}})", R"(window.__kelo.reply(5,false,"Command Find_device not found");)"},
+      {R"({"id":4,"cmd":"find_devices","args":{}})",
+       R"(window.__kelo.reply(4,false,"Command find_devices not found");)"},
+      {R"({"id":5,"cmd":"Find_device","args":{}})",
+       R"(window.__kelo.reply(5,false,"Command Find_device not found");)"},
       {R"({"id":6,"cmd":"enter_boot_mode","args":{}})",
-       "window.__kelo.reply(6,false,\"invalid args `port` for command `enter_boot_mode`: command enter_boot_mode "
+       "window.__kelo.reply(6,false,\"invalid args `port` for command `enter_boot_mode`: command "
+       "enter_boot_mode "
        "missing required key port\");"},
       {R"({"id":7,"cmd":"get_language","args":"x"})",
        "window.__kelo.reply(7,false,\"invalid command call: `args` must be an object\");"},
@@ -128,7 +135,8 @@ TEST_F(PageBridgeTest, TaskAnswersWaitForTheMainThread) {
 }
 
 TEST_F(PageBridgeTest, HandsRepeatedArgumentMembersToTheCommand) {
-  const auto scripts = post(R"({"id":9,"cmd":"enter_boot_mode","args":{"port":{"portName":"A","portName":"B","isDfu":false}}})");
+  const auto scripts = post(
+      R"({"id":9,"cmd":"enter_boot_mode","args":{"port":{"portName":"A","portName":"B","isDfu":false}}})");
   ASSERT_EQ(scripts.size(), 1u);
   EXPECT_NE(scripts[0].find("duplicate field `portName`"), std::string::npos) << scripts[0];
 }
@@ -153,7 +161,8 @@ TEST_F(PageBridgeTest, DropsMessagesWithoutAnIdAndSaysSo) {
   for (std::string_view text : {R"({"cmd":"install_kelo_drivers","args":{}})", "not json", R"([1,2])"}) {
     diagnostics.str("");
     EXPECT_TRUE(post(text).empty()) << text;
-    EXPECT_TRUE(diagnostics.str().starts_with("kelo-factory-reset: ignored a command call: ")) << diagnostics.str();
+    EXPECT_TRUE(diagnostics.str().starts_with("kelo-factory-reset: ignored a command call: "))
+        << diagnostics.str();
   }
   EXPECT_EQ(drivers.installer_runs, 0);
 }
@@ -167,7 +176,8 @@ TEST_F(PageBridgeTest, WritesThePagesConsoleAsLinesAndTheRestAsDiagnostics) {
 }
 
 TEST_F(PageBridgeTest, EventsFromAnyThreadReachThePageOnTheMainThread) {
-  std::thread worker([this] { device::emit_install_status(events, device::InstallStatus::MemoryInitSuccess); });
+  std::thread worker(
+      [this] { device::emit_install_status(events, device::InstallStatus::MemoryInitSuccess); });
   worker.join();
   EXPECT_TRUE(channel.scripts.empty());
   channel.run_posted();

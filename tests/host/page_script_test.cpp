@@ -24,12 +24,14 @@ TEST(PageScript, WritesRepliesAsSafeJavaScript) {
       {-5, true, "true", "window.__kelo.reply(-5,true,true);"},
       // Raw line separators and other non-ASCII text leave as escapes.
       {6, true, "\"a\xe2\x80\xa8z\xe2\x80\xa9\"", R"(window.__kelo.reply(6,true,"a\u2028z\u2029");)"},
-      {7, true, "\"caf\xc3\xa9 \xf0\x9f\x94\x8c\"", R"(window.__kelo.reply(7,true,"caf\u00e9 \ud83d\udd0c");)"},
+      {7, true, "\"caf\xc3\xa9 \xf0\x9f\x94\x8c\"",
+       R"(window.__kelo.reply(7,true,"caf\u00e9 \ud83d\udd0c");)"},
       {8, false, R"("</script><script>alert(1)</script>")",
        R"(window.__kelo.reply(8,false,"</script><script>alert(1)</script>");)"},
       // Not JSON: the call still ends, as a failure.
       {9, true, "alert(1)", R"(window.__kelo.reply(9,false,"internal error: the answer is not JSON");)"},
-      {10, true, R"("x"); alert(1); ("y")", R"(window.__kelo.reply(10,false,"internal error: the answer is not JSON");)"},
+      {10, true, R"("x"); alert(1); ("y")",
+       R"(window.__kelo.reply(10,false,"internal error: the answer is not JSON");)"},
       {11, true, "", R"(window.__kelo.reply(11,false,"internal error: the answer is not JSON");)"},
   };
   for (const auto& c : cases) EXPECT_EQ(reply_script(c.id, c.ok, c.value), c.script) << c.value;
@@ -45,9 +47,9 @@ TEST(PageScript, WritesEventsAndDropsThoseWithoutJson) {
 TEST(ContentSecurityPolicy, KeepsThePageOnItsOwnOriginAndNamesTheScriptHashes) {
   const std::string_view hashes[] = {"'sha256-AAAA'"};
   const std::string policy = content_security_policy(hashes);
-  for (std::string_view directive : {"default-src 'self'", "script-src 'self' 'sha256-AAAA';", "connect-src 'self'",
-                                     "img-src 'self' data:", "font-src 'self'", "frame-src 'none'",
-                                     "object-src 'none'"}) {
+  for (std::string_view directive :
+       {"default-src 'self'", "script-src 'self' 'sha256-AAAA';", "connect-src 'self'",
+        "img-src 'self' data:", "font-src 'self'", "frame-src 'none'", "object-src 'none'"}) {
     EXPECT_NE(policy.find(directive), std::string::npos) << directive;
   }
   EXPECT_EQ(policy.find("unsafe-eval"), std::string::npos);

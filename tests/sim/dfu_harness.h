@@ -19,12 +19,14 @@ class DfuHarness {
   ControlReply out(dfu::Request request, std::uint16_t value, std::vector<std::uint8_t> data = {},
                    std::uint8_t alt = 0, std::uint16_t index = 0) {
     last_data = std::move(data);
-    return dfu.handle({dfu::kClassOut, static_cast<std::uint8_t>(request), value, index}, last_data, alt, now);
+    return dfu.handle({dfu::kClassOut, static_cast<std::uint8_t>(request), value, index}, last_data, alt,
+                      now);
   }
 
   ControlReply in(dfu::Request request, std::uint16_t value, std::size_t length, std::uint8_t alt = 0) {
     last_data.assign(length, 0);
-    auto reply = dfu.handle({dfu::kClassIn, static_cast<std::uint8_t>(request), value, 0}, last_data, alt, now);
+    auto reply =
+        dfu.handle({dfu::kClassIn, static_cast<std::uint8_t>(request), value, 0}, last_data, alt, now);
     last_data.resize(reply.length);
     return reply;
   }
@@ -38,9 +40,10 @@ class DfuHarness {
   Status get_status() {
     const auto reply = in(dfu::Request::GetStatus, 0, 2048);
     if (reply.stall) return {true, dfu::Status::Ok, 0, dfu.state()};
-    return {false, static_cast<dfu::Status>(last_data[0]),
-            std::uint32_t{last_data[1]} | std::uint32_t{last_data[2]} << 8 | std::uint32_t{last_data[3]} << 16,
-            static_cast<dfu::State>(last_data[4])};
+    return {
+        false, static_cast<dfu::Status>(last_data[0]),
+        std::uint32_t{last_data[1]} | std::uint32_t{last_data[2]} << 8 | std::uint32_t{last_data[3]} << 16,
+        static_cast<dfu::State>(last_data[4])};
   }
 
   // Polls through the busy time, as a host does.

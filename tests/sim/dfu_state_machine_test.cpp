@@ -33,15 +33,24 @@ struct Step {
 };
 
 Step block(std::uint16_t number, std::size_t size = 64) {
-  return {.kind = Step::Kind::Out, .request = Request::Dnload, .value = number,
-          .data = std::vector<std::uint8_t>(size, 0xA5), .state = State::DnloadSync};
+  return {.kind = Step::Kind::Out,
+          .request = Request::Dnload,
+          .value = number,
+          .data = std::vector<std::uint8_t>(size, 0xA5),
+          .state = State::DnloadSync};
 }
-Step end_of_image() { return {.kind = Step::Kind::Out, .request = Request::Dnload, .value = 3, .state = State::ManifestSync}; }
+Step end_of_image() {
+  return {.kind = Step::Kind::Out, .request = Request::Dnload, .value = 3, .state = State::ManifestSync};
+}
 Step out(Request request, State after, std::uint16_t value = 0) {
   return {.kind = Step::Kind::Out, .request = request, .value = value, .state = after};
 }
 Step refused(Request request, std::vector<std::uint8_t> data = {}, std::uint16_t value = 0) {
-  return {.kind = Step::Kind::Out, .request = request, .value = value, .data = std::move(data), .stall = true,
+  return {.kind = Step::Kind::Out,
+          .request = request,
+          .value = value,
+          .data = std::move(data),
+          .stall = true,
           .state = State::Error};
 }
 Step status(State state, std::optional<std::uint32_t> poll = std::nullopt, Status code = Status::Ok) {
@@ -99,7 +108,8 @@ TEST_P(DfuStateMachine, FollowsTheRules) {
       case Step::Kind::GetState: {
         const auto reply = h.in(Request::GetState, 0, 1);
         EXPECT_EQ(reply.stall, step.stall);
-        if (!reply.stall) EXPECT_STREQ(dfu::state_name(static_cast<State>(h.last_data.at(0))), dfu::state_name(*step.state));
+        if (!reply.stall)
+          EXPECT_STREQ(dfu::state_name(static_cast<State>(h.last_data.at(0))), dfu::state_name(*step.state));
         else EXPECT_STREQ(dfu::state_name(h.dfu.state()), dfu::state_name(*step.state));
         break;
       }
@@ -115,13 +125,19 @@ TEST_P(DfuStateMachine, FollowsTheRules) {
 }
 
 Step busy_get_state() { return {.kind = Step::Kind::GetState, .stall = true, .state = State::Error}; }
-Step wait_reset_ignores() { return {.kind = Step::Kind::GetStatus, .stall = true, .state = State::ManifestWaitReset}; }
+Step wait_reset_ignores() {
+  return {.kind = Step::Kind::GetStatus, .stall = true, .state = State::ManifestWaitReset};
+}
 Step upload(std::uint16_t value, std::size_t length, State after) {
   return {.kind = Step::Kind::Upload, .value = value, .state = after, .length = length};
 }
 Step upload_refused() { return {.kind = Step::Kind::Upload, .stall = true, .state = State::Error}; }
 Step to_other_interface() {
-  return {.kind = Step::Kind::Out, .request = Request::ClrStatus, .index = 1, .stall = true, .state = State::Idle};
+  return {.kind = Step::Kind::Out,
+          .request = Request::ClrStatus,
+          .index = 1,
+          .stall = true,
+          .state = State::Idle};
 }
 Step on_alt(Step step, std::uint8_t alt) {
   step.alt = alt;
@@ -148,7 +164,8 @@ INSTANTIATE_TEST_SUITE_P(
         Sequence{.name = "EmptyDownloadInIdleRefused",
                  .steps = {refused(Request::Dnload), status(State::Error, 0, Status::ErrStalledPacket)}},
         Sequence{.name = "ClrStatusLeavesError",
-                 .steps = {refused(Request::Dnload), out(Request::ClrStatus, State::Idle), status(State::Idle, 0)}},
+                 .steps = {refused(Request::Dnload), out(Request::ClrStatus, State::Idle),
+                           status(State::Idle, 0)}},
         Sequence{.name = "ClrStatusOutsideErrorRefused", .steps = {refused(Request::ClrStatus)}},
         Sequence{.name = "StartsInError",
                  .start = State::Error,
@@ -161,8 +178,10 @@ INSTANTIATE_TEST_SUITE_P(
                  .steps = {block(2), status(State::DnBusy), wait(8), status(State::DnloadIdle),
                            out(Request::Abort, State::Idle)}},
         Sequence{.name = "AbortInSyncRefused", .steps = {block(2), refused(Request::Abort)}},
-        Sequence{.name = "AbortWhileBusyRefused", .steps = {block(2), status(State::DnBusy), refused(Request::Abort)}},
-        Sequence{.name = "GetStateWhileBusyRefused", .steps = {block(2), status(State::DnBusy), busy_get_state()}},
+        Sequence{.name = "AbortWhileBusyRefused",
+                 .steps = {block(2), status(State::DnBusy), refused(Request::Abort)}},
+        Sequence{.name = "GetStateWhileBusyRefused",
+                 .steps = {block(2), status(State::DnBusy), busy_get_state()}},
         Sequence{.name = "DetachRefused", .steps = {refused(Request::Detach)}},
         Sequence{.name = "BlockLargerThanTransferSizeRefused",
                  .steps = {refused(Request::Dnload, std::vector<std::uint8_t>(2049), 2)}},
@@ -172,19 +191,21 @@ INSTANTIATE_TEST_SUITE_P(
                  .attributes = dfu::kCanUpload,
                  .steps = {refused(Request::Dnload, std::vector<std::uint8_t>(16), 2)}},
         Sequence{.name = "RequestToAnotherInterfaceLeavesStateAlone", .steps = {to_other_interface()}},
-        Sequence{.name = "EndOfImageThenWaitForReset",
-                 .attributes = kDownloadOnly,
-                 .steps = {block(2), status(State::DnBusy), wait(8), status(State::DnloadIdle), end_of_image(),
-                           state_is(State::ManifestSync), status(State::Manifest, 150), wait(100),
-                           status(State::Manifest, 50), wait(50), wait_reset_ignores(), wait_reset_ignores()}},
-        Sequence{.name = "TolerantDeviceBackToIdle",
-                 .attributes = kTolerant,
-                 .steps = {block(2), status(State::DnBusy), wait(8), status(State::DnloadIdle), end_of_image(),
-                           status(State::Manifest, 150), wait(150), status(State::Idle, 0), block(2)}},
+        Sequence{
+            .name = "EndOfImageThenWaitForReset",
+            .attributes = kDownloadOnly,
+            .steps = {block(2), status(State::DnBusy), wait(8), status(State::DnloadIdle), end_of_image(),
+                      state_is(State::ManifestSync), status(State::Manifest, 150), wait(100),
+                      status(State::Manifest, 50), wait(50), wait_reset_ignores(), wait_reset_ignores()}},
+        Sequence{
+            .name = "TolerantDeviceBackToIdle",
+            .attributes = kTolerant,
+            .steps = {block(2), status(State::DnBusy), wait(8), status(State::DnloadIdle), end_of_image(),
+                      status(State::Manifest, 150), wait(150), status(State::Idle, 0), block(2)}},
         Sequence{.name = "RequestDuringManifestRefused",
                  .attributes = kTolerant,
-                 .steps = {block(2), status(State::DnBusy), wait(8), status(State::DnloadIdle), end_of_image(),
-                           status(State::Manifest), refused(Request::Abort)}},
+                 .steps = {block(2), status(State::DnBusy), wait(8), status(State::DnloadIdle),
+                           end_of_image(), status(State::Manifest), refused(Request::Abort)}},
         Sequence{.name = "BusyForever",
                  .busy_forever = true,
                  .steps = {block(2), status(State::DnBusy, 8), wait(100000), status(State::DnBusy, 8)}},
@@ -192,7 +213,8 @@ INSTANTIATE_TEST_SUITE_P(
         Sequence{.name = "UploadOfMemoryStaysInUploadIdle",
                  .steps = {upload(2, 2048, State::UploadIdle), upload(3, 2048, State::UploadIdle),
                            out(Request::Abort, State::Idle)}},
-        Sequence{.name = "UploadNotAnnouncedRefused", .attributes = kDownloadOnly, .steps = {upload_refused()}}),
+        Sequence{
+            .name = "UploadNotAnnouncedRefused", .attributes = kDownloadOnly, .steps = {upload_refused()}}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

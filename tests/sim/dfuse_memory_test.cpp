@@ -44,9 +44,10 @@ TEST_P(LayoutString, IsWrittenTheDfuSeWay) { EXPECT_EQ(GetParam().layout.describ
 
 INSTANTIATE_TEST_SUITE_P(
     Layouts, LayoutString,
-    testing::Values(LayoutCase{FlashLayout::mixed_sectors(), "@Internal Flash  /0x08000000/04*016Kg,01*064Kg,07*128Kg"},
-                    LayoutCase{FlashLayout::uniform_128k(), "@Internal Flash  /0x08000000/16*128Kg"},
-                    LayoutCase{{"Option Bytes", 0x1FFF7800, {{1, 40, 'e'}}}, "@Option Bytes  /0x1FFF7800/01*040 e"}));
+    testing::Values(
+        LayoutCase{FlashLayout::mixed_sectors(), "@Internal Flash  /0x08000000/04*016Kg,01*064Kg,07*128Kg"},
+        LayoutCase{FlashLayout::uniform_128k(), "@Internal Flash  /0x08000000/16*128Kg"},
+        LayoutCase{{"Option Bytes", 0x1FFF7800, {{1, 40, 'e'}}}, "@Option Bytes  /0x1FFF7800/01*040 e"}));
 
 // --- erase ---
 
@@ -88,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(Pages, DfuSeErase,
 
 struct ErrorCase {
   std::string name;
-  std::vector<std::vector<std::uint8_t>> commands;  // block 0 commands before the data block
+  std::vector<std::vector<std::uint8_t>> commands;   // block 0 commands before the data block
   std::optional<std::vector<std::uint8_t>> preload;  // written at kApp before the download
   std::optional<std::uint32_t> block_address;        // a data block of 2048 bytes at block 2
   Status unerased_status = Status::ErrWrite;
@@ -132,7 +133,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ErrorCase{.name = "EraseBelowFlash", .commands = {erase(0x07FFC000)}, .expected = Status::ErrAddress},
         ErrorCase{.name = "EraseAboveFlash", .commands = {erase(0x08100000)}, .expected = Status::ErrAddress},
-        ErrorCase{.name = "AddressOutsideFlash", .commands = {set_address(0x20000000)}, .expected = Status::ErrAddress},
+        ErrorCase{.name = "AddressOutsideFlash",
+                  .commands = {set_address(0x20000000)},
+                  .expected = Status::ErrAddress},
         ErrorCase{.name = "UnerasedWrite",
                   .commands = {set_address(kApp)},
                   .preload = std::vector<std::uint8_t>(16, 0x00),

@@ -15,7 +15,8 @@ Outcome setup_round(Bench& bench) {
   if (auto touched = test::touch(bench, "/dev/ttyACM0"); !touched) return touched;
   bench.run_for(milliseconds{1500});
   if (bench.serial.list_ports()->empty()) return std::unexpected("boot-port");
-  if (auto written = test::download(bench, make_sample_image(ImageKind::Setup, 150000)); !written) return written;
+  if (auto written = test::download(bench, make_sample_image(ImageKind::Setup, 150000)); !written)
+    return written;
 
   std::unique_ptr<device::SerialPort> port;
   for (int tries = 0; tries < 300 && !port; ++tries) {
@@ -64,19 +65,18 @@ TEST_P(VanishIn, PhaseFailsTheHostThereAndLeavesNothingOpen) {
   EXPECT_TRUE(bench.all_released());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Phases, VanishIn,
-    testing::Values(VanishCase{"Touch", {Phase::Touch}, "boot-port"},
-                    VanishCase{"UsbOpen", {Phase::UsbOpen}, "usb-open"},
-                    VanishCase{"SecondErase", {Phase::Erase, 2}, "erase"},
-                    VanishCase{"SetAddress", {Phase::SetAddress}, "set-address"},
-                    VanishCase{"ThirdBlock", {Phase::DataBlock, 3}, "block"},
-                    VanishCase{"EndOfImage", {Phase::EndOfImage}, "end"},
-                    VanishCase{"Manifest", {Phase::Manifest}, "manifest"},
-                    VanishCase{"Handshake", {Phase::Handshake}, "handshake"},
-                    VanishCase{"AfterTheAnswer", {Phase::HandshakeAnswered}, "frames"},
-                    VanishCase{"ThirdStatusFrame", {Phase::StatusStep, 3}, "frames"}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Phases, VanishIn,
+                         testing::Values(VanishCase{"Touch", {Phase::Touch}, "boot-port"},
+                                         VanishCase{"UsbOpen", {Phase::UsbOpen}, "usb-open"},
+                                         VanishCase{"SecondErase", {Phase::Erase, 2}, "erase"},
+                                         VanishCase{"SetAddress", {Phase::SetAddress}, "set-address"},
+                                         VanishCase{"ThirdBlock", {Phase::DataBlock, 3}, "block"},
+                                         VanishCase{"EndOfImage", {Phase::EndOfImage}, "end"},
+                                         VanishCase{"Manifest", {Phase::Manifest}, "manifest"},
+                                         VanishCase{"Handshake", {Phase::Handshake}, "handshake"},
+                                         VanishCase{"AfterTheAnswer", {Phase::HandshakeAnswered}, "frames"},
+                                         VanishCase{"ThirdStatusFrame", {Phase::StatusStep, 3}, "frames"}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST(Vanish, MidDownloadAndBackLeavesATornImage) {
   Bench bench;
@@ -127,15 +127,23 @@ TEST_P(StalledRequest, IsStalledAtItsOccurrences) {
   dfu.close();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, StalledRequest,
-    testing::Values(StallCase{"LanguageListOnce", {0x80, 6, 0x0300}, {0x80, 6, 0x0300, 0}, {true, false},
-                              dfu::State::Idle},
-                    StallCase{"GetStatusFromTheSecondOnForEver", {0xA1, 3, std::nullopt, 2, 0}, {0xA1, 3, 0, 0},
-                              {false, true, true, true}, dfu::State::Error},
-                    StallCase{"ClrStatusTwice", {0x21, 4, std::nullopt, 1, 2}, {0x21, 4, 0, 0},
-                              {true, true, false}, dfu::State::Idle}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, StalledRequest,
+                         testing::Values(StallCase{"LanguageListOnce",
+                                                   {0x80, 6, 0x0300},
+                                                   {0x80, 6, 0x0300, 0},
+                                                   {true, false},
+                                                   dfu::State::Idle},
+                                         StallCase{"GetStatusFromTheSecondOnForEver",
+                                                   {0xA1, 3, std::nullopt, 2, 0},
+                                                   {0xA1, 3, 0, 0},
+                                                   {false, true, true, true},
+                                                   dfu::State::Error},
+                                         StallCase{"ClrStatusTwice",
+                                                   {0x21, 4, std::nullopt, 1, 2},
+                                                   {0x21, 4, 0, 0},
+                                                   {true, true, false},
+                                                   dfu::State::Idle}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST(StalledRequest, PutsTheDfuInterfaceIntoError) {
   Bench bench;

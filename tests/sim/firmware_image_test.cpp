@@ -39,18 +39,20 @@ const auto kProgram = make_sample_image(ImageKind::Program, 10001);
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, IdentifyImage,
-    testing::Values(IdentifyCase{"Erased", std::vector<std::uint8_t>(8192, 0xFF), ImageKind::Blank},
-                    IdentifyCase{"Setup", followed_by_erased(kSetup), ImageKind::Setup},
-                    IdentifyCase{"Program", followed_by_erased(kProgram), ImageKind::Program},
-                    IdentifyCase{"OtherFirmware", std::vector<std::uint8_t>(8192, 0x5A), ImageKind::Unknown},
-                    IdentifyCase{"FlippedBodyByte", with_byte(kSetup, 9000, kSetup[9000] ^ 0x80), ImageKind::Unknown},
-                    IdentifyCase{"WrongKind", with_byte(kSetup, kImageDescriptorOffset + 8, 3), ImageKind::Unknown},
-                    // the tail never written: the CRC cannot match
-                    IdentifyCase{"Truncated", followed_by_erased({kProgram.begin(), kProgram.begin() + 6000}),
-                                 ImageKind::Unknown},
-                    IdentifyCase{"ShorterThanItsLength", {kSetup.begin(), kSetup.end() - 1}, ImageKind::Unknown},
-                    IdentifyCase{"TooShortForADescriptor", {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08},
-                                 ImageKind::Unknown}),
+    testing::Values(
+        IdentifyCase{"Erased", std::vector<std::uint8_t>(8192, 0xFF), ImageKind::Blank},
+        IdentifyCase{"Setup", followed_by_erased(kSetup), ImageKind::Setup},
+        IdentifyCase{"Program", followed_by_erased(kProgram), ImageKind::Program},
+        IdentifyCase{"OtherFirmware", std::vector<std::uint8_t>(8192, 0x5A), ImageKind::Unknown},
+        IdentifyCase{"FlippedBodyByte", with_byte(kSetup, 9000, kSetup[9000] ^ 0x80), ImageKind::Unknown},
+        IdentifyCase{"WrongKind", with_byte(kSetup, kImageDescriptorOffset + 8, 3), ImageKind::Unknown},
+        // the tail never written: the CRC cannot match
+        IdentifyCase{"Truncated", followed_by_erased({kProgram.begin(), kProgram.begin() + 6000}),
+                     ImageKind::Unknown},
+        IdentifyCase{"ShorterThanItsLength", {kSetup.begin(), kSetup.end() - 1}, ImageKind::Unknown},
+        IdentifyCase{"TooShortForADescriptor",
+                     {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08},
+                     ImageKind::Unknown}),
     [](const auto& info) { return info.param.name; });
 
 TEST(Crc32, IsTheIeeeOne) {

@@ -73,12 +73,12 @@ TEST_P(FactoryReset, EndsWithTheProgramImageRunning) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, FactoryReset,
-    testing::Values(
-        BootLoaderKind{"DfuSeWillDetach", FlashLayout::mixed_sectors(), dfu::kVersionDfuSe,
-                       dfu::kCanDownload | dfu::kCanUpload | dfu::kWillDetach, 2048},
-        BootLoaderKind{"DfuSeNeedsReset128K", FlashLayout::uniform_128k(), dfu::kVersionDfuSe, dfu::kCanDownload, 1024},
-        BootLoaderKind{"PlainDfuNeedsReset", FlashLayout::mixed_sectors(), dfu::kVersionDfu11, dfu::kCanDownload,
-                       4096}),
+    testing::Values(BootLoaderKind{"DfuSeWillDetach", FlashLayout::mixed_sectors(), dfu::kVersionDfuSe,
+                                   dfu::kCanDownload | dfu::kCanUpload | dfu::kWillDetach, 2048},
+                    BootLoaderKind{"DfuSeNeedsReset128K", FlashLayout::uniform_128k(), dfu::kVersionDfuSe,
+                                   dfu::kCanDownload, 1024},
+                    BootLoaderKind{"PlainDfuNeedsReset", FlashLayout::mixed_sectors(), dfu::kVersionDfu11,
+                                   dfu::kCanDownload, 4096}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -63,12 +63,13 @@ TEST_P(ResetButton, OnePressRestartsTwoPressesEnterTheBootLoader) {
   EXPECT_EQ(controller.mode(), GetParam().after);
 }
 
-INSTANTIATE_TEST_SUITE_P(Presses, ResetButton,
-                         testing::Values(ButtonCase{"OnceFromBootLoader", PowerUp::BootLoader, 1, Mode::Setup},
-                                         ButtonCase{"OnceFromSetup", PowerUp::FromFlash, 1, Mode::Setup},
-                                         ButtonCase{"TwiceFromSetup", PowerUp::FromFlash, 2, Mode::BootLoader},
-                                         ButtonCase{"TwiceFromBootLoader", PowerUp::BootLoader, 2, Mode::BootLoader}),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Presses, ResetButton,
+    testing::Values(ButtonCase{"OnceFromBootLoader", PowerUp::BootLoader, 1, Mode::Setup},
+                    ButtonCase{"OnceFromSetup", PowerUp::FromFlash, 1, Mode::Setup},
+                    ButtonCase{"TwiceFromSetup", PowerUp::FromFlash, 2, Mode::BootLoader},
+                    ButtonCase{"TwiceFromBootLoader", PowerUp::BootLoader, 2, Mode::BootLoader}),
+    [](const auto& info) { return info.param.name; });
 
 TEST(ResetButton, TwicePressedWhileItRestartsStillWins) {
   Bench bench;
@@ -115,11 +116,12 @@ TEST_P(EndOfDownload, RunsTheNewImageWhenTheDeviceLetsGo) {
 
 INSTANTIATE_TEST_SUITE_P(
     Variants, EndOfDownload,
-    testing::Values(ManifestCase{"WillDetach", dfu::kCanDownload | dfu::kWillDetach, Mode::BootLoader, Mode::Setup, 0},
+    testing::Values(ManifestCase{"WillDetach", dfu::kCanDownload | dfu::kWillDetach, Mode::BootLoader,
+                                 Mode::Setup, 0},
                     ManifestCase{"NeedsReset", dfu::kCanDownload, Mode::Restarting, Mode::Setup, 1},
                     // back in dfuIDLE: it stays in its boot loader until something resets it
-                    ManifestCase{"Tolerant", dfu::kCanDownload | dfu::kManifestationTolerant, Mode::BootLoader,
-                                 Mode::BootLoader, 0},
+                    ManifestCase{"Tolerant", dfu::kCanDownload | dfu::kManifestationTolerant,
+                                 Mode::BootLoader, Mode::BootLoader, 0},
                     ManifestCase{"TolerantAndDetaching",
                                  dfu::kCanDownload | dfu::kManifestationTolerant | dfu::kWillDetach,
                                  Mode::BootLoader, Mode::Setup, 0}),

@@ -72,12 +72,15 @@ inline Outcome download(Bench& bench, const std::vector<std::uint8_t>& image, Do
         return fail("erase");
       }
     }
-    if (!step(0, DfuSession::command(0x21, options.start), dfu::State::DnloadIdle)) return fail("set-address");
+    if (!step(0, DfuSession::command(0x21, options.start), dfu::State::DnloadIdle))
+      return fail("set-address");
     block = 2;
   }
   for (std::size_t at = 0; at < image.size(); at += options.transfer_size) {
     const auto end = std::min(image.size(), at + options.transfer_size);
-    if (!step(block++, {image.begin() + static_cast<std::ptrdiff_t>(at), image.begin() + static_cast<std::ptrdiff_t>(end)},
+    if (!step(block++,
+              {image.begin() + static_cast<std::ptrdiff_t>(at),
+               image.begin() + static_cast<std::ptrdiff_t>(end)},
               dfu::State::DnloadIdle)) {
       return fail("block");
     }

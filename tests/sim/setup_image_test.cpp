@@ -69,7 +69,7 @@ TEST(SetupImage, SendsTheScenarioFramesAfterTheAnswerAtTheirPauses) {
   }
   EXPECT_EQ(stream, expected);
   EXPECT_EQ(arrivals, (std::vector<milliseconds>{milliseconds{250}, milliseconds{500}, milliseconds{750},
-                                                  milliseconds{1000}}));
+                                                 milliseconds{1000}}));
   // Nothing more, and the port stays.
   EXPECT_TRUE(read_for(bench, *port, milliseconds{2000}).empty());
   EXPECT_EQ(bench.controller().mode(), Mode::Setup);
@@ -113,9 +113,10 @@ TEST(SetupImage, DeliversAnyBytesOfItsStepsVerbatim) {
 
   std::vector<std::uint8_t> expected = garbage;
   expected.insert(expected.end(), broken.begin(), broken.end());
-  for (const auto& part : {std::vector<std::uint8_t>{0xFF, 0x0F, 0, 0, 0x02, 0x01, 0xF0, 0xFF, 0xFF, 0xFF, 0x22},
-                           std::vector<std::uint8_t>{0xFF, 0x0F, 0, 0, 0, 0, 2, 0, 0, 0, 0x21, 0x21},
-                           std::vector<std::uint8_t>{0xFF, 0x0F, 0, 0, 0xEF, 0xBE, 1, 0, 0, 0, 0x22}}) {
+  for (const auto& part :
+       {std::vector<std::uint8_t>{0xFF, 0x0F, 0, 0, 0x02, 0x01, 0xF0, 0xFF, 0xFF, 0xFF, 0x22},
+        std::vector<std::uint8_t>{0xFF, 0x0F, 0, 0, 0, 0, 2, 0, 0, 0, 0x21, 0x21},
+        std::vector<std::uint8_t>{0xFF, 0x0F, 0, 0, 0xEF, 0xBE, 1, 0, 0, 0, 0x22}}) {
     expected.insert(expected.end(), part.begin(), part.end());
   }
   EXPECT_EQ(read_for(bench, *port, milliseconds{1500}), expected);

@@ -21,7 +21,8 @@ ControllerConfig boot_loader(FunctionalPlacement placement = FunctionalPlacement
 }
 
 std::expected<std::vector<std::uint8_t>, UsbFailure> get_descriptor(device::UsbDeviceHandle& handle,
-                                                                    std::uint16_t value, std::size_t length = 255) {
+                                                                    std::uint16_t value,
+                                                                    std::size_t length = 255) {
   std::vector<std::uint8_t> data(length);
   auto got = handle.control_transfer({0x80, 6, value, 0}, data, milliseconds{3000});
   if (!got) return std::unexpected(got.error());
@@ -31,7 +32,8 @@ std::expected<std::vector<std::uint8_t>, UsbFailure> get_descriptor(device::UsbD
 
 std::string text_of(const std::vector<std::uint8_t>& string_descriptor) {
   std::string text;
-  for (std::size_t i = 2; i + 1 < string_descriptor.size(); i += 2) text += static_cast<char>(string_descriptor[i]);
+  for (std::size_t i = 2; i + 1 < string_descriptor.size(); i += 2)
+    text += static_cast<char>(string_descriptor[i]);
   return text;
 }
 
@@ -72,10 +74,11 @@ TEST_P(FunctionalPlacementTest, IsFoundWhereTheDeviceKeepsIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Placements, FunctionalPlacementTest,
-    testing::Values(PlacementCase{"AfterLastAltSetting", FunctionalPlacement::AfterLastAltSetting, false, true, true},
-                    PlacementCase{"ConfigurationExtra", FunctionalPlacement::ConfigurationExtra, true, false, true},
-                    PlacementCase{"RequestOnly", FunctionalPlacement::RequestOnly, false, false, true},
-                    PlacementCase{"Missing", FunctionalPlacement::Missing, false, false, false}),
+    testing::Values(
+        PlacementCase{"AfterLastAltSetting", FunctionalPlacement::AfterLastAltSetting, false, true, true},
+        PlacementCase{"ConfigurationExtra", FunctionalPlacement::ConfigurationExtra, true, false, true},
+        PlacementCase{"RequestOnly", FunctionalPlacement::RequestOnly, false, false, true},
+        PlacementCase{"Missing", FunctionalPlacement::Missing, false, false, false}),
     [](const auto& info) { return info.param.name; });
 
 TEST(BootLoaderDescriptors, CarryTheDfuSettingsAndLayoutStrings) {
@@ -146,7 +149,8 @@ TEST(BootLoaderDescriptors, FaultsReplaceTheRawBytes) {
   test::DfuSession session(bench);
   ASSERT_TRUE(session.open());
 
-  EXPECT_EQ(*get_descriptor(session.handle(), 0x2100), (std::vector<std::uint8_t>{7, 0x21, 0x0B, 0xFF, 0, 0, 8}));
+  EXPECT_EQ(*get_descriptor(session.handle(), 0x2100),
+            (std::vector<std::uint8_t>{7, 0x21, 0x0B, 0xFF, 0, 0, 8}));
   EXPECT_EQ(*get_descriptor(session.handle(), 0x0300), (std::vector<std::uint8_t>{2, 3}));
   auto parsed = session.handle().config_descriptor(0);
   ASSERT_TRUE(parsed);
@@ -157,9 +161,8 @@ TEST(BootLoaderDescriptors, FaultsReplaceTheRawBytes) {
 TEST(BootLoaderDescriptors, MalformedConfigurationFailsLikeLibusb) {
   Bench bench;
   auto config = boot_loader();
-  config.faults.boot_config_descriptor = std::vector<std::uint8_t>{9, 2, 20, 0, 1, 1, 0, 0x80, 50,
-                                                                   9, 4, 0, 0, 0, 0xFE, 1, 2, 0,
-                                                                   0, 0x21};
+  config.faults.boot_config_descriptor =
+      std::vector<std::uint8_t>{9, 2, 20, 0, 1, 1, 0, 0x80, 50, 9, 4, 0, 0, 0, 0xFE, 1, 2, 0, 0, 0x21};
   bench.add_controller(config);
   auto context = bench.usb.create_context();
   ASSERT_TRUE(context);
@@ -190,7 +193,9 @@ TEST(NormalModeDescriptors, AreAPlainSerialDevice) {
   ASSERT_EQ(parsed->interfaces.size(), 2u);
   EXPECT_EQ(parsed->interfaces[0].alt_settings[0].interface_class, 0x02);
   EXPECT_EQ(parsed->interfaces[0].alt_settings[0].extra.size(), 19u) << "the CDC functional descriptors";
-  EXPECT_EQ((*handle)->control_transfer({0x80, 6, 0x2100, 0}, std::span<std::uint8_t>{}, milliseconds{3000}).error(),
+  EXPECT_EQ((*handle)
+                ->control_transfer({0x80, 6, 0x2100, 0}, std::span<std::uint8_t>{}, milliseconds{3000})
+                .error(),
             UsbFailure::Pipe);
 }
 
@@ -223,8 +228,9 @@ TEST_P(ConfigParser, FollowsLibusb) {
 // Configuration header with wTotalLength and bNumInterfaces.
 std::vector<std::uint8_t> with_header(std::vector<std::uint8_t> body, std::uint8_t interfaces) {
   const auto total = static_cast<std::uint16_t>(9 + body.size());
-  std::vector<std::uint8_t> raw{9, 2, static_cast<std::uint8_t>(total), static_cast<std::uint8_t>(total >> 8),
-                                interfaces, 1, 0, 0x80, 50};
+  std::vector<std::uint8_t> raw{
+      9,    2, static_cast<std::uint8_t>(total), static_cast<std::uint8_t>(total >> 8), interfaces, 1, 0,
+      0x80, 50};
   raw.insert(raw.end(), body.begin(), body.end());
   return raw;
 }
@@ -242,7 +248,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ConfigParser,
     testing::Values(
         ParseCase{"FunctionalAfterAlt", with_header(concat({kDfuAlt, kFunctional}), 1), true, 1, 0, 9},
-        ParseCase{"FunctionalBeforeInterfaces", with_header(concat({kFunctional, kDfuAlt}), 1), true, 1, 9, 0},
+        ParseCase{"FunctionalBeforeInterfaces", with_header(concat({kFunctional, kDfuAlt}), 1), true, 1, 9,
+                  0},
         ParseCase{"TooShort", {9, 2, 9, 0}, false},
         ParseCase{"NotAConfiguration", {9, 1, 9, 0, 0, 1, 0, 0x80, 50}, false},
         ParseCase{"HeaderLongerThanBytes", {12, 2, 12, 0, 0, 1, 0, 0x80, 50}, false},
@@ -254,9 +261,10 @@ INSTANTIATE_TEST_SUITE_P(
         // libusb keeps what it could read of a truncated tail
         ParseCase{"TruncatedExtraDropsIt", with_header(concat({kDfuAlt, {9, 0x21, 0x0B}}), 1), true, 1, 0, 0},
         ParseCase{"FewerInterfacesThanAnnounced", with_header(kDfuAlt, 2), true, 1, 0, 0},
-        ParseCase{"AltSettingsGroupedByNumber",
-                  with_header(concat({kDfuAlt, {9, 4, 0, 1, 0, 0xFE, 1, 2, 5}, {9, 4, 1, 0, 0, 0xFF, 0, 0, 0}}), 2),
-                  true, 2, 0, 0}),
+        ParseCase{
+            "AltSettingsGroupedByNumber",
+            with_header(concat({kDfuAlt, {9, 4, 0, 1, 0, 0xFE, 1, 2, 5}, {9, 4, 1, 0, 0, 0xFF, 0, 0, 0}}), 2),
+            true, 2, 0, 0}),
     [](const auto& info) { return info.param.name; });
 
 TEST(DeviceDescriptorParser, RefusesShortOrForeignBytes) {

@@ -19,7 +19,8 @@ constexpr std::uint32_t kImageAddress = 0x08040000;
 
 // Sizes that are no multiple of the transfer size, as real images.
 const std::vector<std::uint8_t> kSetupImage = sim::make_sample_image(sim::ImageKind::Setup, 180 * 1024 + 333);
-const std::vector<std::uint8_t> kProgramImage = sim::make_sample_image(sim::ImageKind::Program, 420 * 1024 + 77);
+const std::vector<std::uint8_t> kProgramImage =
+    sim::make_sample_image(sim::ImageKind::Program, 420 * 1024 + 77);
 
 const Statuses kStandardReports{"CryptochipInitStart", "CryptochipInitSuccess", "MemoryInitStart",
                                 "MemoryInitSuccess"};
@@ -116,7 +117,8 @@ INSTANTIATE_TEST_SUITE_P(Faults, SetupTouchFailureTest,
                          testing::Values(TouchFailure{"port_held", {.port_held = true}},
                                          TouchFailure{"settings_refused", {.refuses_line_settings = true}},
                                          TouchFailure{"touch_ignored", {.ignores_touch = true}},
-                                         TouchFailure{"boot_loader_never_appears", {.boot_mode_never_appears = true}}),
+                                         TouchFailure{"boot_loader_never_appears",
+                                                      {.boot_mode_never_appears = true}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct FlashFailure {
@@ -141,15 +143,18 @@ TEST_P(SetupFlashFailureTest, IsPassedOnUnchanged) {
   EXPECT_TRUE(bench.all_released());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Faults, SetupFlashFailureTest,
-    testing::Values(FlashFailure{"image_missing", true, {}, DeviceError::FileNotFound},
-                    FlashFailure{"no_usable_boot_loader", false, {.boot_languages = std::vector<std::uint16_t>{}},
-                                 DeviceError::UsbError},
-                    FlashFailure{"gone_mid_download", false,
-                                 {.vanish = {{.phase = sim::Phase::DataBlock, .occurrence = 3}}},
-                                 DeviceError::UploadError}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Faults, SetupFlashFailureTest,
+                         testing::Values(FlashFailure{"image_missing", true, {}, DeviceError::FileNotFound},
+                                         FlashFailure{"no_usable_boot_loader",
+                                                      false,
+                                                      {.boot_languages = std::vector<std::uint16_t>{}},
+                                                      DeviceError::UsbError},
+                                         FlashFailure{
+                                             "gone_mid_download",
+                                             false,
+                                             {.vanish = {{.phase = sim::Phase::DataBlock, .occurrence = 3}}},
+                                             DeviceError::UploadError}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // --- install_program ---
 
@@ -195,10 +200,9 @@ TEST_F(InstallationTest, ErrorReportsAreEmittedAndTheWatchGoesOn) {
       {code::kError, code::kCryptochipInitError, code::kMemoryInitError, 0x05, code::kFirmwareInstallError,
        code::kInitComplete, code::kMemoryInitSuccess})));
   ASSERT_TRUE(install_program());
-  EXPECT_EQ(events.statuses(),
-            (Statuses{"Error", "CryptochipInitError", "MemoryInitError", "Unknown", "FirmwareInstallError",
-                      "InitComplete", "MemoryInitSuccess", "FirmwareInstallStart", "FirmwareInstallSuccess",
-                      "InitComplete"}));
+  EXPECT_EQ(events.statuses(), (Statuses{"Error", "CryptochipInitError", "MemoryInitError", "Unknown",
+                                         "FirmwareInstallError", "InitComplete", "MemoryInitSuccess",
+                                         "FirmwareInstallStart", "FirmwareInstallSuccess", "InitComplete"}));
   EXPECT_TRUE(bench.all_released());
 }
 

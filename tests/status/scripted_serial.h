@@ -143,11 +143,19 @@ class ScriptedSerialBackend final : public device::SerialBackend {
 };
 
 // Bytes of one frame as the setup image sends it.
-inline Bytes frame_bytes(const Bytes& payload, std::uint16_t tag = 0, std::optional<std::uint32_t> length = {}) {
+inline Bytes frame_bytes(const Bytes& payload, std::uint16_t tag = 0,
+                         std::optional<std::uint32_t> length = {}) {
   const std::uint32_t size = length.value_or(static_cast<std::uint32_t>(payload.size()));
-  Bytes bytes{0xFF, 0x0F, 0x00, 0x00, static_cast<std::uint8_t>(tag), static_cast<std::uint8_t>(tag >> 8),
-              static_cast<std::uint8_t>(size), static_cast<std::uint8_t>(size >> 8),
-              static_cast<std::uint8_t>(size >> 16), static_cast<std::uint8_t>(size >> 24)};
+  Bytes bytes{0xFF,
+              0x0F,
+              0x00,
+              0x00,
+              static_cast<std::uint8_t>(tag),
+              static_cast<std::uint8_t>(tag >> 8),
+              static_cast<std::uint8_t>(size),
+              static_cast<std::uint8_t>(size >> 8),
+              static_cast<std::uint8_t>(size >> 16),
+              static_cast<std::uint8_t>(size >> 24)};
   bytes.insert(bytes.end(), payload.begin(), payload.end());
   return bytes;
 }

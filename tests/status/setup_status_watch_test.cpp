@@ -60,10 +60,11 @@ TEST_P(WatchTest, EmitsEachReport) {
 INSTANTIATE_TEST_SUITE_P(
     Streams, WatchTest,
     testing::Values(
-        WatchCase{"setup_runs_through",
-                  {{100ms, report(0x10)}, {200ms, report(0x11)}, {300ms, report(0x20)}, {400ms, report(0x21)}},
-                  {"CryptochipInitStart", "CryptochipInitSuccess", "MemoryInitStart", "MemoryInitSuccess"},
-                  {}},
+        WatchCase{
+            "setup_runs_through",
+            {{100ms, report(0x10)}, {200ms, report(0x11)}, {300ms, report(0x20)}, {400ms, report(0x21)}},
+            {"CryptochipInitStart", "CryptochipInitSuccess", "MemoryInitStart", "MemoryInitSuccess"},
+            {}},
         WatchCase{"error_and_late_statuses_do_not_end_it",
                   {{0ms, report(0x02) + report(0x12) + report(0x22) + report(0x30) + report(0x31) +
                              report(0x32) + report(0x80) + report(0x01) + report(0x21)}},
@@ -84,10 +85,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {2s, Bytes{0x10, 0x55} + report(0x20) + Bytes{0xFF} + report(0x21) + report(0x21)}},
                   {"MemoryInitStart", "MemoryInitSuccess"},
                   {}},
-        WatchCase{"stops_at_memory_init_success",
-                  {{0ms, report(0x21) + report(0x10)}},
-                  {"MemoryInitSuccess"},
-                  {}},
+        WatchCase{
+            "stops_at_memory_init_success", {{0ms, report(0x21) + report(0x10)}}, {"MemoryInitSuccess"}, {}},
         WatchCase{"unknown_renews_the_window",
                   {{150s, report(0x05)}, {300s, report(0x21)}},
                   {"Unknown", "MemoryInitSuccess"},

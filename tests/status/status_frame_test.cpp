@@ -66,20 +66,23 @@ INSTANTIATE_TEST_SUITE_P(
                   Frame{2, {0x11}}},
         FrameCase{"length_0", {{0ms, frame_bytes({})}}, Frame{0, {}}},
         FrameCase{"length_2", {{0ms, frame_bytes({0x21, 0x22})}}, Frame{0, {0x21, 0x22}}},
-        FrameCase{"largest_accepted", {{0ms, frame_bytes(bytes(64 * 1024, 0xAA))}},
+        FrameCase{"largest_accepted",
+                  {{0ms, frame_bytes(bytes(64 * 1024, 0xAA))}},
                   Frame{0, bytes(64 * 1024, 0xAA)}},
         FrameCase{"garbage_before", {{0ms, Bytes{0x00, 0x0F, 0x55} + report(0x10)}}, Frame{0, {0x10}}},
-        FrameCase{"stray_handshake_skipped", {{0ms, Bytes{0xFF, 0x55, 0xFF, 0x55} + report(0x21)}},
+        FrameCase{"stray_handshake_skipped",
+                  {{0ms, Bytes{0xFF, 0x55, 0xFF, 0x55} + report(0x21)}},
                   Frame{0, {0x21}}},
         FrameCase{"wrong_second_sync_consumed", {{0ms, Bytes{0xFF, 0x00} + report(0x21)}}, Frame{0, {0x21}}},
         // The second 0xFF is taken as the wrong second sync byte, so the
         // first frame is lost and the hunt finds the next one.
-        FrameCase{"ff_ff_0f_not_recognised", {{0ms, Bytes{0xFF} + report(0x21) + report(0x10)}},
-                  Frame{0, {0x10}}},
+        FrameCase{
+            "ff_ff_0f_not_recognised", {{0ms, Bytes{0xFF} + report(0x21) + report(0x10)}}, Frame{0, {0x10}}},
         // Its payload is never read: the hunt resumes right after the header.
-        FrameCase{"huge_length_dropped", {{0ms, frame_bytes({}, 0, 0xFFFFFFFF) + report(0x21)}},
-                  Frame{0, {0x21}}},
-        FrameCase{"just_over_the_maximum_dropped", {{0ms, frame_bytes({}, 0, 64 * 1024 + 1) + report(0x21)}},
+        FrameCase{
+            "huge_length_dropped", {{0ms, frame_bytes({}, 0, 0xFFFFFFFF) + report(0x21)}}, Frame{0, {0x21}}},
+        FrameCase{"just_over_the_maximum_dropped",
+                  {{0ms, frame_bytes({}, 0, 64 * 1024 + 1) + report(0x21)}},
                   Frame{0, {0x21}}},
         FrameCase{"slow_bytes_within_the_byte_timeout",
                   {{0ms, Bytes{0xFF, 0x0F, 0, 0, 0, 0}}, {400ms, Bytes{1, 0, 0, 0}}, {800ms, Bytes{0x20}}},
@@ -88,7 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
         FrameCase{"garbage_only", {{0ms, Bytes{0x01, 0x02, 0x0F}}}, std::unexpected(FrameMiss::TimedOut)},
         FrameCase{"sync_too_late", {{600ms, report(0x21)}}, std::unexpected(FrameMiss::TimedOut)},
         FrameCase{"header_cut", {{0ms, Bytes{0xFF, 0x0F, 0x00, 0x00}}}, std::unexpected(FrameMiss::Broken)},
-        FrameCase{"payload_cut", {{0ms, frame_bytes({}, 0, 3) + Bytes{0x01}}}, std::unexpected(FrameMiss::Broken)},
+        FrameCase{
+            "payload_cut", {{0ms, frame_bytes({}, 0, 3) + Bytes{0x01}}}, std::unexpected(FrameMiss::Broken)},
         FrameCase{"gap_inside_the_frame",
                   {{0ms, frame_bytes({}, 0, 1)}, {600ms, Bytes{0x21}}},
                   std::unexpected(FrameMiss::Broken)}),

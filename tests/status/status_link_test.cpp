@@ -22,7 +22,8 @@ class StatusLinkTest : public testing::Test {
   }
   // A time-out must come once the window has passed, and at most one byte
   // time-out later.
-  void expect_timeout_after_window(const std::expected<std::unique_ptr<device::SerialPort>, DeviceError>& link) {
+  void expect_timeout_after_window(
+      const std::expected<std::unique_ptr<device::SerialPort>, DeviceError>& link) {
     ASSERT_FALSE(link);
     EXPECT_EQ(link.error(), DeviceError::Timeout);
     EXPECT_GE(devices.clock.elapsed(), 3000ms);
@@ -59,16 +60,16 @@ TEST_P(HandshakeTest, AnswersTheFirstCompletePairOnly) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Streams, HandshakeTest,
-                         testing::Values(HandshakeCase{"pair", {0xFF, 0x55}, true},
-                                         HandshakeCase{"garbage_first", {0x00, 0x13, 0x55, 0xFF, 0x55}, true},
-                                         HandshakeCase{"wrong_second_byte_consumed", {0xFF, 0x00, 0xFF, 0x55}, true},
-                                         HandshakeCase{"repeated", {0xFF, 0x55, 0xFF, 0x55, 0xFF, 0x55}, true},
-                                         HandshakeCase{"ff_ff_55_is_none", {0xFF, 0xFF, 0x55}, false},
-                                         HandshakeCase{"reversed", {0x55, 0xFF}, false},
-                                         HandshakeCase{"first_half_only", {0xFF}, false},
-                                         HandshakeCase{"silence", {}, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Streams, HandshakeTest,
+    testing::Values(HandshakeCase{"pair", {0xFF, 0x55}, true},
+                    HandshakeCase{"garbage_first", {0x00, 0x13, 0x55, 0xFF, 0x55}, true},
+                    HandshakeCase{"wrong_second_byte_consumed", {0xFF, 0x00, 0xFF, 0x55}, true},
+                    HandshakeCase{"repeated", {0xFF, 0x55, 0xFF, 0x55, 0xFF, 0x55}, true},
+                    HandshakeCase{"ff_ff_55_is_none", {0xFF, 0xFF, 0x55}, false},
+                    HandshakeCase{"reversed", {0x55, 0xFF}, false},
+                    HandshakeCase{"first_half_only", {0xFF}, false}, HandshakeCase{"silence", {}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StatusLinkTest, OpensAt9600WithDtrRaisedAfterwards) {
   devices.send(10ms, kAnswer);

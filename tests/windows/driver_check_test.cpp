@@ -14,11 +14,10 @@ using testing::EndsWith;
 // A fake pnputil.exe in a folder of its own, with the answer it gives.
 class FakePnputil {
  public:
-  FakePnputil() {
-    std::filesystem::copy_file(test::fake_program(L"pnputil.exe"), program());
-  }
+  FakePnputil() { std::filesystem::copy_file(test::fake_program(L"pnputil.exe"), program()); }
   std::filesystem::path program() const { return folder_.path() / L"pnputil.exe"; }
-  void answer(std::string_view standard_output, std::string_view standard_error = {}, int exit_code = 0) const {
+  void answer(std::string_view standard_output, std::string_view standard_error = {},
+              int exit_code = 0) const {
     folder_.write(L"stdout.bin", standard_output);
     folder_.write(L"stderr.bin", standard_error);
     folder_.write(L"exit-code.txt", std::to_string(exit_code));

@@ -52,9 +52,9 @@ TEST_F(DriverInstaller, WithAnEmptyDriversFolderNamesTheInstaller) {
   std::filesystem::create_directories(drivers_folder());
   auto result = install();
   ASSERT_FALSE(result);
-  EXPECT_EQ(result.error(), "drivers installation executable not found at path: " +
-                                local_app_data.path().string() +
-                                "\\KELO Vostrel Factory Reset\\drivers\\dpinst-x64.exe");
+  EXPECT_EQ(result.error(),
+            "drivers installation executable not found at path: " + local_app_data.path().string() +
+                "\\KELO Vostrel Factory Reset\\drivers\\dpinst-x64.exe");
   EXPECT_EQ(out.str(), "");
 }
 
@@ -106,7 +106,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ExitCase{256, {}, "dpinst exited with code 256 so driver installation is ok\n"},
                     ExitCase{2, std::unexpected(std::string("dpinst exited with status code: 2")), ""},
                     ExitCase{257, std::unexpected(std::string("dpinst exited with status code: 257")), ""},
-                    ExitCase{0x80000100, std::unexpected(std::string("dpinst exited with status code: 2147483904")),
+                    ExitCase{0x80000100,
+                             std::unexpected(std::string("dpinst exited with status code: 2147483904")),
                              ""}));
 
 }  // namespace

@@ -20,7 +20,8 @@ class ExecutableResources : public testing::Test {
   HMODULE module = nullptr;
 
   void SetUp() override {
-    module = LoadLibraryExW(executable.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    module = LoadLibraryExW(executable.c_str(), nullptr,
+                            LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
     ASSERT_NE(module, nullptr) << "cannot read " << executable;
   }
   void TearDown() override {

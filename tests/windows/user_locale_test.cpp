@@ -42,8 +42,8 @@ TEST(WindowsUserLocale, IsWhatGetLanguageAnswers) {
   NoDrivers drivers;
   std::ostringstream diagnostics;
   asio::io_context io;
-  host::CommandEnvironment env{{serial, usb, clock, {}}, events, drivers, &host::user_locale_name, diagnostics,
-                               io.get_executor()};
+  host::CommandEnvironment env{{serial, usb, clock, {}}, events,      drivers,
+                               &host::user_locale_name,  diagnostics, io.get_executor()};
   host::Dispatcher dispatcher(env);
   auto reply = std::make_shared<test::RecordingReply>();
   ASSERT_TRUE(dispatcher.dispatch("get_language", std::string_view("{}"), reply));

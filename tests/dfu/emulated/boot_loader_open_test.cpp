@@ -61,15 +61,18 @@ const test::Bytes kBrokenConfiguration{0x09, 0x02, 0x15, 0x00, 0x01, 0x01, 0x00,
 INSTANTIATE_TEST_SUITE_P(
     Faults, UnusableBootLoader,
     testing::Values(
-        UnusableCase{"NotOnTheBus", [](auto& c) { c.power_up = sim::PowerUp::FromFlash; }, OpenFault::NotOnBus},
+        UnusableCase{"NotOnTheBus", [](auto& c) { c.power_up = sim::PowerUp::FromFlash; },
+                     OpenFault::NotOnBus},
         UnusableCase{"OtherDfuVersion", [](auto& c) { c.dfu.functional.dfu_version = 0x0100; },
                      OpenFault::UnsupportedDfuVersion},
         UnusableCase{"NoInterfaceString", [](auto& c) { c.alt_names = {""}; }, OpenFault::NoInterfaceString},
         UnusableCase{"UnparsableLayout", [](auto& c) { c.alt_names = {"@Internal Flash  /0x08000000"}; },
                      OpenFault::InvalidLayout},
-        UnusableCase{"NoFunctionalDescriptor", [](auto& c) { c.functional_placement = sim::FunctionalPlacement::Missing; },
+        UnusableCase{"NoFunctionalDescriptor",
+                     [](auto& c) { c.functional_placement = sim::FunctionalPlacement::Missing; },
                      OpenFault::FunctionalDescriptorRequest},
-        UnusableCase{"ShortFunctionalDescriptor", [](auto& c) { c.faults.functional_descriptor = kShortFunctional; },
+        UnusableCase{"ShortFunctionalDescriptor",
+                     [](auto& c) { c.faults.functional_descriptor = kShortFunctional; },
                      OpenFault::FunctionalDescriptorTruncated},
         UnusableCase{"ShortFunctionalDescriptorOnRequest",
                      [](auto& c) {
@@ -77,15 +80,19 @@ INSTANTIATE_TEST_SUITE_P(
                        c.faults.functional_descriptor = kShortFunctional;
                      },
                      OpenFault::FunctionalDescriptorTruncated},
-        UnusableCase{"EmptyLanguageList", [](auto& c) { c.faults.boot_languages = std::vector<std::uint16_t>{}; },
+        UnusableCase{"EmptyLanguageList",
+                     [](auto& c) { c.faults.boot_languages = std::vector<std::uint16_t>{}; },
                      OpenFault::LanguageList},
         UnusableCase{"MalformedConfiguration",
                      [](auto& c) { c.faults.boot_config_descriptor = kBrokenConfiguration; },
                      OpenFault::ConfigDescriptor},
         // A transfer size of zero would turn the image into empty blocks.
-        UnusableCase{"ZeroTransferSize", [](auto& c) { c.dfu.functional.transfer_size = 0; }, OpenFault::ZeroTransferSize},
+        UnusableCase{"ZeroTransferSize", [](auto& c) { c.dfu.functional.transfer_size = 0; },
+                     OpenFault::ZeroTransferSize},
         UnusableCase{"SetupStalled",
-                     [](auto& c) { c.faults.stalls.push_back({0x80, 6, std::uint16_t{0x0300}, 1, 0}); },
+                     [](auto& c) {
+                       c.faults.stalls.push_back({0x80, 6, std::uint16_t{0x0300}, 1, 0});
+                     },
                      OpenFault::LanguageList}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -137,7 +144,8 @@ TEST(UsbContext, ThatCannotBeCreatedIsUsbError) {
   } usb;
   sim::Bench bench;
   DeviceServices services{bench.serial, usb, bench.clock, {}};
-  EXPECT_EQ(test::run_task(flash_image(services, "firmware/setup.bin")), std::unexpected(DeviceError::UsbError));
+  EXPECT_EQ(test::run_task(flash_image(services, "firmware/setup.bin")),
+            std::unexpected(DeviceError::UsbError));
   EXPECT_EQ(bench.elapsed(), 0ms);
 }
 

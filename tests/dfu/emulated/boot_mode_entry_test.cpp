@@ -74,7 +74,8 @@ TEST_P(RefusedTouch, IsDisconnectedAtOnceWithoutSearching) {
 INSTANTIATE_TEST_SUITE_P(
     Causes, RefusedTouch,
     testing::Values(RefusedCase{"NoSuchPort", [](auto&) {}, "/dev/ttyACM9"},
-                    RefusedCase{"HeldByAnotherProgram", [](auto& c) { c.faults.port_held = true; }, "/dev/ttyACM0"},
+                    RefusedCase{"HeldByAnotherProgram", [](auto& c) { c.faults.port_held = true; },
+                                "/dev/ttyACM0"},
                     RefusedCase{"SettingsRefused", [](auto& c) { c.faults.refuses_line_settings = true; },
                                 "/dev/ttyACM0"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -113,11 +114,12 @@ TEST_P(NoBootLoader, IsBootModeFailAfterThirtySearches) {
 
 INSTANTIATE_TEST_SUITE_P(
     Causes, NoBootLoader,
-    testing::Values(NoReturnCase{"NeverComesBack", [](auto&, auto& c) { c.faults.boot_mode_never_appears = true; }},
-                    NoReturnCase{"IgnoresTheTouch", [](auto&, auto& c) { c.faults.ignores_touch = true; }},
-                    NoReturnCase{"TooLate", [](auto&, auto& c) { c.touch_reboot_time = 8001ms; }},
-                    // A listing that fails counts as a miss.
-                    NoReturnCase{"ListingsFail", [](auto& bench, auto&) { bench.serial.fail_listings(true); }}),
+    testing::Values(
+        NoReturnCase{"NeverComesBack", [](auto&, auto& c) { c.faults.boot_mode_never_appears = true; }},
+        NoReturnCase{"IgnoresTheTouch", [](auto&, auto& c) { c.faults.ignores_touch = true; }},
+        NoReturnCase{"TooLate", [](auto&, auto& c) { c.touch_reboot_time = 8001ms; }},
+        // A listing that fails counts as a miss.
+        NoReturnCase{"ListingsFail", [](auto& bench, auto&) { bench.serial.fail_listings(true); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BootModeEntry, LastSearchStillFindsIt) {

@@ -65,7 +65,8 @@ TEST_P(StartState, OnlyIdleOrAClearableErrorLetsTheDownloadStart) {
 }
 
 INSTANTIATE_TEST_SUITE_P(States, StartState,
-                         testing::Values(StartCase{dfu::State::Idle, true}, StartCase{dfu::State::Error, true},
+                         testing::Values(StartCase{dfu::State::Idle, true},
+                                         StartCase{dfu::State::Error, true},
                                          StartCase{dfu::State::DnloadIdle, false},
                                          StartCase{dfu::State::UploadIdle, false}));
 
@@ -91,18 +92,33 @@ constexpr std::uint8_t kGetStatus = 3;
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, Midway,
-    testing::Values(
-        MidwayCase{"VanishesDuringErase", [](auto& c) { c.faults.vanish.push_back({sim::Phase::Erase, 1}); }},
-        MidwayCase{"VanishesMidData", [](auto& c) { c.faults.vanish.push_back({sim::Phase::DataBlock, 10}); }},
-        MidwayCase{"VanishesAndComesBack",
-                   [](auto& c) { c.faults.vanish.push_back({sim::Phase::DataBlock, 3, 100ms}); }},
-        MidwayCase{"VanishesAtEndOfImage", [](auto& c) { c.faults.vanish.push_back({sim::Phase::EndOfImage, 1}); }},
-        MidwayCase{"StallsADataBlock",
-                   [](auto& c) { c.faults.stalls.push_back({dfu::kClassOut, kDnload, std::uint16_t{7}, 1, 1}); }},
-        MidwayCase{"StallsAStatusRequest",
-                   [](auto& c) { c.faults.stalls.push_back({dfu::kClassIn, kGetStatus, std::nullopt, 4, 1}); }},
-        // The layout names fewer pages than the image needs.
-        MidwayCase{"LayoutRunsOutOfPages", [](auto& c) { c.alt_names = {"@Internal Flash  /0x08000000/01*001Kg"}; }}),
+    testing::Values(MidwayCase{"VanishesDuringErase",
+                               [](auto& c) {
+                                 c.faults.vanish.push_back({sim::Phase::Erase, 1});
+                               }},
+                    MidwayCase{"VanishesMidData",
+                               [](auto& c) {
+                                 c.faults.vanish.push_back({sim::Phase::DataBlock, 10});
+                               }},
+                    MidwayCase{"VanishesAndComesBack",
+                               [](auto& c) {
+                                 c.faults.vanish.push_back({sim::Phase::DataBlock, 3, 100ms});
+                               }},
+                    MidwayCase{"VanishesAtEndOfImage",
+                               [](auto& c) {
+                                 c.faults.vanish.push_back({sim::Phase::EndOfImage, 1});
+                               }},
+                    MidwayCase{"StallsADataBlock",
+                               [](auto& c) {
+                                 c.faults.stalls.push_back({dfu::kClassOut, kDnload, std::uint16_t{7}, 1, 1});
+                               }},
+                    MidwayCase{"StallsAStatusRequest",
+                               [](auto& c) {
+                                 c.faults.stalls.push_back({dfu::kClassIn, kGetStatus, std::nullopt, 4, 1});
+                               }},
+                    // The layout names fewer pages than the image needs.
+                    MidwayCase{"LayoutRunsOutOfPages",
+                               [](auto& c) { c.alt_names = {"@Internal Flash  /0x08000000/01*001Kg"}; }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DownloadFaults, DeviceStuckBusyEndsAtTheWaitBound) {
@@ -118,7 +134,7 @@ TEST_F(DownloadFaults, DeviceStuckBusyEndsAtTheWaitBound) {
 TEST_F(DownloadFaults, PollTimeoutsBeyondTheBoundAreCutToIt) {
   auto& controller = add_boot_loader();
   test::InterposedUsb usb(bench.usb, {.on_transfer = [](const UsbSetup& setup, std::span<std::uint8_t> reply,
-                                                         std::expected<std::size_t, UsbFailure>& result) {
+                                                        std::expected<std::size_t, UsbFailure>& result) {
                             if (setup.request == kGetStatus && result && reply[4] == 4) {
                               reply[1] = reply[2] = reply[3] = 0xFF;  // about 4.6 hours
                             }
@@ -140,12 +156,13 @@ class RewrittenStatus : public DownloadFaults, public testing::WithParamInterfac
 
 TEST_P(RewrittenStatus, IsFoldedOrRefused) {
   auto& controller = add_boot_loader();
-  test::InterposedUsb usb(bench.usb, {.on_transfer = [](const UsbSetup& setup, std::span<std::uint8_t> reply,
-                                                         std::expected<std::size_t, UsbFailure>& result) {
-                            if (setup.request_type == dfu::kClassIn && setup.request == kGetStatus && result) {
-                              GetParam().rewrite(reply, *result);
-                            }
-                          }});
+  test::InterposedUsb usb(
+      bench.usb, {.on_transfer = [](const UsbSetup& setup, std::span<std::uint8_t> reply,
+                                    std::expected<std::size_t, UsbFailure>& result) {
+        if (setup.request_type == dfu::kClassIn && setup.request == kGetStatus && result) {
+          GetParam().rewrite(reply, *result);
+        }
+      }});
   const auto written = flash(usb);
   if (GetParam().written) {
     EXPECT_TRUE(written);
@@ -156,25 +173,25 @@ TEST_P(RewrittenStatus, IsFoldedOrRefused) {
   EXPECT_TRUE(bench.all_released());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Replies, RewrittenStatus,
-    testing::Values(
-        // dfuDNLOAD-SYNC counts as dfuDNBUSY, dfuMANIFEST-SYNC as dfuMANIFEST.
-        ReplyCase{"SyncStates",
-                  [](auto reply, auto&) {
-                    if (reply[4] == 4) reply[4] = 3;
-                    if (reply[4] == 7) reply[4] = 6;
-                  },
-                  true},
-        ReplyCase{"FiveByteReply", [](auto, auto& length) { length = 5; }, false},
-        ReplyCase{"UnnamedState",
-                  [](auto reply, auto&) {
-                    if (reply[4] == 5) reply[4] = 200;
-                  },
-                  false},
-        // bStatus is not acted on; the state decides.
-        ReplyCase{"ErrorStatusWithGoodState", [](auto reply, auto&) { reply[0] = 0x0E; }, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Replies, RewrittenStatus,
+                         testing::Values(
+                             // dfuDNLOAD-SYNC counts as dfuDNBUSY, dfuMANIFEST-SYNC as dfuMANIFEST.
+                             ReplyCase{"SyncStates",
+                                       [](auto reply, auto&) {
+                                         if (reply[4] == 4) reply[4] = 3;
+                                         if (reply[4] == 7) reply[4] = 6;
+                                       },
+                                       true},
+                             ReplyCase{"FiveByteReply", [](auto, auto& length) { length = 5; }, false},
+                             ReplyCase{"UnnamedState",
+                                       [](auto reply, auto&) {
+                                         if (reply[4] == 5) reply[4] = 200;
+                                       },
+                                       false},
+                             // bStatus is not acted on; the state decides.
+                             ReplyCase{"ErrorStatusWithGoodState", [](auto reply, auto&) { reply[0] = 0x0E; },
+                                       true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The reset that ends the download on a device that needs one.
 struct ResetCase {
@@ -187,9 +204,8 @@ class ResetAnswer : public DownloadFaults, public testing::WithParamInterface<Re
 
 TEST_P(ResetAnswer, ReEnumerationIsSuccess) {
   auto& controller = add_boot_loader([](auto& c) { c.dfu.functional.attributes = dfu::kCanDownload; });
-  test::InterposedUsb usb(bench.usb, {.on_reset = [](std::expected<void, UsbFailure>& result) {
-                            result = GetParam().answer;
-                          }});
+  test::InterposedUsb usb(
+      bench.usb, {.on_reset = [](std::expected<void, UsbFailure>& result) { result = GetParam().answer; }});
   const auto written = flash(usb);
   EXPECT_EQ(controller.log().usb_resets, 1u);
   if (GetParam().written) {
@@ -200,15 +216,14 @@ TEST_P(ResetAnswer, ReEnumerationIsSuccess) {
   EXPECT_TRUE(bench.all_released());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Answers, ResetAnswer,
-    testing::Values(ResetCase{"Done", {}, true},
-                    // The device left its boot loader and came back as another device.
-                    ResetCase{"NotFound", std::unexpected(UsbFailure::NotFound), true},
-                    ResetCase{"NoDevice", std::unexpected(UsbFailure::NoDevice), true},
-                    ResetCase{"Io", std::unexpected(UsbFailure::Io), false},
-                    ResetCase{"Stalled", std::unexpected(UsbFailure::Pipe), false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Answers, ResetAnswer,
+                         testing::Values(ResetCase{"Done", {}, true},
+                                         // The device left its boot loader and came back as another device.
+                                         ResetCase{"NotFound", std::unexpected(UsbFailure::NotFound), true},
+                                         ResetCase{"NoDevice", std::unexpected(UsbFailure::NoDevice), true},
+                                         ResetCase{"Io", std::unexpected(UsbFailure::Io), false},
+                                         ResetCase{"Stalled", std::unexpected(UsbFailure::Pipe), false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kelo::device
@@ -253,8 +268,9 @@ TEST_P(BlockNumberLimit, EndsAt0xFFFE) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, BlockNumberLimit,
-                         testing::Values(BlockLimitCase{0xFFFE * 8, true},    // blocks 0..0xFFFD, end 0xFFFE
-                                         BlockLimitCase{0xFFFF * 8, false}));  // the end block would be 0xFFFF
+                         testing::Values(BlockLimitCase{0xFFFE * 8, true},  // blocks 0..0xFFFD, end 0xFFFE
+                                         BlockLimitCase{0xFFFF * 8,
+                                                        false}));  // the end block would be 0xFFFF
 
 }  // namespace
 }  // namespace kelo::device

@@ -89,7 +89,8 @@ TEST_P(FlashImage, WritesTheImageFromTheStartAddress) {
   for (std::size_t i = 0; i < blocks; ++i) {
     EXPECT_EQ(record.blocks[i].number, first_block + i);
     EXPECT_EQ(record.blocks[i].address, kStart + i * c.transfer_size);
-    EXPECT_EQ(record.blocks[i].length, std::min<std::size_t>(c.transfer_size, c.image_length - i * c.transfer_size));
+    EXPECT_EQ(record.blocks[i].length,
+              std::min<std::size_t>(c.transfer_size, c.image_length - i * c.transfer_size));
   }
   EXPECT_EQ(record.ends_of_image, 1u);
 
@@ -125,29 +126,34 @@ constexpr std::uint8_t kDetach = dfu::kCanDownload | dfu::kWillDetach;
 INSTANTIATE_TEST_SUITE_P(
     Shapes, FlashImage,
     testing::Values(
-        DownloadCase{"Pages128KiB", kUniform, dfu::kVersionDfuSe, kDetach, 2048, 300 * KiB + 123, 128 * KiB, false},
-        DownloadCase{"ExactMultipleOfTransferSize", kUniform, dfu::kVersionDfuSe, kDetach, 2048, 256 * KiB, 128 * KiB,
+        DownloadCase{"Pages128KiB", kUniform, dfu::kVersionDfuSe, kDetach, 2048, 300 * KiB + 123, 128 * KiB,
                      false},
-        DownloadCase{"ShorterThanOneBlock", kUniform, dfu::kVersionDfuSe, kDetach, 2048, 100, 128 * KiB, false},
+        DownloadCase{"ExactMultipleOfTransferSize", kUniform, dfu::kVersionDfuSe, kDetach, 2048, 256 * KiB,
+                     128 * KiB, false},
+        DownloadCase{"ShorterThanOneBlock", kUniform, dfu::kVersionDfuSe, kDetach, 2048, 100, 128 * KiB,
+                     false},
         // The mixed layout starts with 16 KiB sectors: the pass erases in
         // 16 KiB steps although 0x08040000 lies in a 128 KiB sector.
-        DownloadCase{"FirstPageSizeFromTheLayout", kMixed, dfu::kVersionDfuSe, kDetach, 2048, 40000, 16 * KiB, false},
+        DownloadCase{"FirstPageSizeFromTheLayout", kMixed, dfu::kVersionDfuSe, kDetach, 2048, 40000, 16 * KiB,
+                     false},
         DownloadCase{"SmallTransferSize", kUniform, dfu::kVersionDfuSe, kDetach, 64, 5000, 128 * KiB, false},
         DownloadCase{"PlainDfu", kUniform, dfu::kVersionDfu11, kDetach, 1024, 10 * KiB + 7, 0, false},
         // After the end of the image: a USB reset only for a device that
         // neither manifests tolerantly nor detaches by itself.
-        DownloadCase{"ManifestationTolerant", kUniform, dfu::kVersionDfuSe, kTolerant, 2048, 9000, 128 * KiB, false},
+        DownloadCase{"ManifestationTolerant", kUniform, dfu::kVersionDfuSe, kTolerant, 2048, 9000, 128 * KiB,
+                     false},
         DownloadCase{"NeedsAReset", kUniform, dfu::kVersionDfuSe, kDownload, 2048, 9000, 128 * KiB, true},
         DownloadCase{"PlainDfuNeedsAReset", kUniform, dfu::kVersionDfu11, kDownload, 2048, 9000, 0, true},
         // Manifesting at once, the device answers dfuMANIFEST-WAIT-RESET
         // straight away: it waits for its reset, which it gets.
-        DownloadCase{"InstantManifestationThenReset", kUniform, dfu::kVersionDfuSe, kDownload, 2048, 9000, 128 * KiB,
-                     true, sim::FunctionalPlacement::AfterLastAltSetting, std::chrono::milliseconds{0}},
+        DownloadCase{"InstantManifestationThenReset", kUniform, dfu::kVersionDfuSe, kDownload, 2048, 9000,
+                     128 * KiB, true, sim::FunctionalPlacement::AfterLastAltSetting,
+                     std::chrono::milliseconds{0}},
         // Where the functional descriptor sits.
-        DownloadCase{"DescriptorInConfiguration", kUniform, dfu::kVersionDfuSe, kDetach, 2048, 9000, 128 * KiB, false,
-                     sim::FunctionalPlacement::ConfigurationExtra},
-        DownloadCase{"DescriptorOnRequestOnly", kUniform, dfu::kVersionDfuSe, kDetach, 2048, 9000, 128 * KiB, false,
-                     sim::FunctionalPlacement::RequestOnly}),
+        DownloadCase{"DescriptorInConfiguration", kUniform, dfu::kVersionDfuSe, kDetach, 2048, 9000,
+                     128 * KiB, false, sim::FunctionalPlacement::ConfigurationExtra},
+        DownloadCase{"DescriptorOnRequestOnly", kUniform, dfu::kVersionDfuSe, kDetach, 2048, 9000, 128 * KiB,
+                     false, sim::FunctionalPlacement::RequestOnly}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class FlashImageEdges : public testing::Test {

@@ -10,12 +10,18 @@ class Handle final : public UsbDeviceHandle {
  public:
   Handle(std::unique_ptr<UsbDeviceHandle> inner, const InterposedUsb::Hooks& hook)
       : inner_(std::move(inner)), hook_(hook) {}
-  std::expected<void, UsbFailure> claim_interface(std::uint8_t n) override { return inner_->claim_interface(n); }
-  std::expected<void, UsbFailure> release_interface(std::uint8_t n) override { return inner_->release_interface(n); }
+  std::expected<void, UsbFailure> claim_interface(std::uint8_t n) override {
+    return inner_->claim_interface(n);
+  }
+  std::expected<void, UsbFailure> release_interface(std::uint8_t n) override {
+    return inner_->release_interface(n);
+  }
   std::expected<void, UsbFailure> set_alt_setting(std::uint8_t n, std::uint8_t alt) override {
     return inner_->set_alt_setting(n, alt);
   }
-  std::expected<UsbDeviceDescriptor, UsbFailure> device_descriptor() override { return inner_->device_descriptor(); }
+  std::expected<UsbDeviceDescriptor, UsbFailure> device_descriptor() override {
+    return inner_->device_descriptor();
+  }
   std::expected<UsbConfigDescriptor, UsbFailure> config_descriptor(std::uint8_t i) override {
     return inner_->config_descriptor(i);
   }
@@ -38,7 +44,8 @@ class Handle final : public UsbDeviceHandle {
 
 class Device final : public UsbDevice {
  public:
-  Device(std::unique_ptr<UsbDevice> inner, const InterposedUsb::Hooks& hook) : inner_(std::move(inner)), hook_(hook) {}
+  Device(std::unique_ptr<UsbDevice> inner, const InterposedUsb::Hooks& hook)
+      : inner_(std::move(inner)), hook_(hook) {}
   std::expected<UsbDeviceDescriptor, UsbFailure> descriptor() override { return inner_->descriptor(); }
   std::expected<std::unique_ptr<UsbDeviceHandle>, UsbFailure> open() override {
     auto handle = inner_->open();
@@ -53,7 +60,8 @@ class Device final : public UsbDevice {
 
 class Context final : public UsbContext {
  public:
-  Context(std::unique_ptr<UsbContext> inner, const InterposedUsb::Hooks& hook) : inner_(std::move(inner)), hook_(hook) {}
+  Context(std::unique_ptr<UsbContext> inner, const InterposedUsb::Hooks& hook)
+      : inner_(std::move(inner)), hook_(hook) {}
   std::expected<std::vector<std::unique_ptr<UsbDevice>>, UsbFailure> devices() override {
     auto devices = inner_->devices();
     if (devices) {

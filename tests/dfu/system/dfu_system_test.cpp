@@ -32,7 +32,8 @@ Run run(const std::string& command_line) {
   if (pipe == nullptr) return result;
   std::array<char, 4096> buffer;
   std::size_t count = 0;
-  while ((count = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) result.output.append(buffer.data(), count);
+  while ((count = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+    result.output.append(buffer.data(), count);
   const int status = pclose(pipe);
   result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
@@ -72,8 +73,8 @@ class DfuUnderKeloSim : public testing::TestWithParam<SystemCase> {
 TEST_P(DfuUnderKeloSim, RunsAgainstTheEmulatedController) {
   const SystemCase& c = GetParam();
   const auto dump = folder_ / "flash.bin";
-  const auto result = run("KELO_SIM_TIME_SCALE=0.2 timeout 120 " + bin("kelo-sim") + " --scenario " + c.scenario +
-                          " --flash-dump " + dump.string() + " -- sh -c '" + c.script + "'");
+  const auto result = run("KELO_SIM_TIME_SCALE=0.2 timeout 120 " + bin("kelo-sim") + " --scenario " +
+                          c.scenario + " --flash-dump " + dump.string() + " -- sh -c '" + c.script + "'");
   for (const auto& expected : c.expected_output) EXPECT_THAT(result.output, HasSubstr(expected));
   if (c.image == nullptr) return;
   ASSERT_EQ(result.exit_code, 0) << result.output;
@@ -84,8 +85,9 @@ TEST_P(DfuUnderKeloSim, RunsAgainstTheEmulatedController) {
   ASSERT_FALSE(image.empty());
   EXPECT_TRUE(std::equal(image.begin(), image.end(), flash.begin() + kApplicationOffset))
       << "the flash does not hold " << c.image << " at 0x08040000";
-  EXPECT_TRUE(std::all_of(flash.begin(), flash.begin() + kApplicationOffset, [](auto b) { return b == 0xFF; }))
-      << "something below 0x08040000 was touched";
+  EXPECT_TRUE(std::all_of(flash.begin(), flash.begin() + kApplicationOffset, [](auto b) {
+    return b == 0xFF;
+  })) << "something below 0x08040000 was touched";
 }
 
 const std::string kProbe = bin("dfu_probe");
@@ -110,7 +112,10 @@ INSTANTIATE_TEST_SUITE_P(
                        " wait-normal 5000",
                    "firmware/setup.bin",
                    {"ok /dev/ttyACM1"}},
-        SystemCase{"MissingImage", "boot", kProbe + " flash " + kResources + " firmware/none.bin", nullptr,
+        SystemCase{"MissingImage",
+                   "boot",
+                   kProbe + " flash " + kResources + " firmware/none.bin",
+                   nullptr,
                    {"error FileNotFound"}},
         SystemCase{"NoSuchPort", "normal", kProbe + " touch /dev/ttyACM7", nullptr, {"error Disconnected"}}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -141,8 +141,9 @@ int follow_status(std::chrono::milliseconds timeout, bool then_touch) {
     return 1;
   }
   sp_port* port = nullptr;
-  if (sp_get_port_by_name(controller->name.c_str(), &port) != SP_OK || sp_open(port, SP_MODE_READ_WRITE) != SP_OK ||
-      sp_set_baudrate(port, 9600) != SP_OK || sp_set_dtr(port, SP_DTR_ON) != SP_OK) {
+  if (sp_get_port_by_name(controller->name.c_str(), &port) != SP_OK ||
+      sp_open(port, SP_MODE_READ_WRITE) != SP_OK || sp_set_baudrate(port, 9600) != SP_OK ||
+      sp_set_dtr(port, SP_DTR_ON) != SP_OK) {
     std::printf("open failed: %s\n", sp_last_error_message());
     return 1;
   }
@@ -165,7 +166,8 @@ int follow_status(std::chrono::milliseconds timeout, bool then_touch) {
         complete = complete && got;
         part = got.value_or(0);
       }
-      const unsigned length = header[4] | header[5] << 8 | header[6] << 16 | static_cast<unsigned>(header[7]) << 24;
+      const unsigned length =
+          header[4] | header[5] << 8 | header[6] << 16 | static_cast<unsigned>(header[7]) << 24;
       if (!complete || length != 1) continue;
       const auto code = next_byte(port, deadline);
       if (!code) break;
@@ -203,7 +205,8 @@ int hold_port(std::chrono::milliseconds timeout) {
     return 1;
   }
   sp_port* port = nullptr;
-  if (sp_get_port_by_name(controller->name.c_str(), &port) != SP_OK || sp_open(port, SP_MODE_READ_WRITE) != SP_OK) {
+  if (sp_get_port_by_name(controller->name.c_str(), &port) != SP_OK ||
+      sp_open(port, SP_MODE_READ_WRITE) != SP_OK) {
     std::printf("open failed: %s\n", sp_last_error_message());
     return 1;
   }
@@ -256,6 +259,8 @@ int main(int argc, char** argv) {
     }
     return wait_for_boot(controller->name, timeout);
   }
-  std::fprintf(stderr, "usage: serial_probe list | touch | wait-boot | wait-normal | status | status-touch | hold [TIMEOUT_MS]\n");
+  std::fprintf(stderr,
+               "usage: serial_probe list | touch | wait-boot | wait-normal | status | status-touch | hold "
+               "[TIMEOUT_MS]\n");
   return 2;
 }

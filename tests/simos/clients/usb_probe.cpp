@@ -44,8 +44,8 @@ int describe(libusb_device* device) {
   }
   int status = 0;
   unsigned char languages[255];
-  const int language_bytes =
-      libusb_control_transfer(handle, 0x80, LIBUSB_REQUEST_GET_DESCRIPTOR, 0x0300, 0, languages, sizeof languages, 1000);
+  const int language_bytes = libusb_control_transfer(handle, 0x80, LIBUSB_REQUEST_GET_DESCRIPTOR, 0x0300, 0,
+                                                     languages, sizeof languages, 1000);
   std::printf("languages");
   for (int i = 2; i + 1 < language_bytes; i += 2) std::printf(" %04x", languages[i] | languages[i + 1] << 8);
   std::printf("\n");
@@ -69,7 +69,8 @@ int describe(libusb_device* device) {
     }
   }
   unsigned char fetched[9];
-  if (!functional && libusb_get_descriptor(handle, 0x21, 0, fetched, sizeof fetched) == 9) functional = fetched;
+  if (!functional && libusb_get_descriptor(handle, 0x21, 0, fetched, sizeof fetched) == 9)
+    functional = fetched;
   if (functional) {
     std::printf("functional %02x %04x %04x\n", functional[2], functional[5] | functional[6] << 8,
                 functional[7] | functional[8] << 8);
@@ -82,7 +83,8 @@ int describe(libusb_device* device) {
     status = 1;
   } else {
     unsigned char reply[6] = {};
-    const int got = libusb_control_transfer(handle, 0xa1, 3, 0, 0, reply, sizeof reply, 1000);  // DFU_GETSTATUS
+    const int got =
+        libusb_control_transfer(handle, 0xa1, 3, 0, 0, reply, sizeof reply, 1000);  // DFU_GETSTATUS
     std::printf("getstatus %d state %d\n", got, got == 6 ? reply[4] : -1);
     libusb_release_interface(handle, 0);
   }
@@ -98,7 +100,7 @@ int reset(libusb_device* device) {
     return 1;
   }
   const int result = libusb_reset_device(handle);
-  std::printf("reset: %s\n", result == 0 ? "same device"
+  std::printf("reset: %s\n", result == 0                        ? "same device"
                              : result == LIBUSB_ERROR_NOT_FOUND ? "re-enumerated"
                                                                 : libusb_error_name(result));
   libusb_close(handle);
@@ -157,9 +159,10 @@ int on_hotplug(libusb_context*, libusb_device* device, libusb_hotplug_event even
 
 int watch(libusb_context* context, int seconds) {
   libusb_hotplug_callback_handle callback = 0;
-  if (libusb_hotplug_register_callback(
-          context, LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED | LIBUSB_HOTPLUG_EVENT_DEVICE_LEFT, LIBUSB_HOTPLUG_NO_FLAGS,
-          0x2341, LIBUSB_HOTPLUG_MATCH_ANY, LIBUSB_HOTPLUG_MATCH_ANY, on_hotplug, nullptr, &callback) != 0) {
+  if (libusb_hotplug_register_callback(context,
+                                       LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED | LIBUSB_HOTPLUG_EVENT_DEVICE_LEFT,
+                                       LIBUSB_HOTPLUG_NO_FLAGS, 0x2341, LIBUSB_HOTPLUG_MATCH_ANY,
+                                       LIBUSB_HOTPLUG_MATCH_ANY, on_hotplug, nullptr, &callback) != 0) {
     std::printf("no hotplug\n");
     return 1;
   }

@@ -20,7 +20,8 @@ inline CommandResult run_command(const std::string& command_line) {
   if (!pipe) return result;
   std::array<char, 4096> buffer;
   std::size_t count = 0;
-  while ((count = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) result.output.append(buffer.data(), count);
+  while ((count = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+    result.output.append(buffer.data(), count);
   const int status = pclose(pipe);
   result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
@@ -37,8 +38,9 @@ inline std::string kelo_sim(const std::string& arguments) {
 // A fresh folder per test, removed again.
 class ScratchFolder {
  public:
-  ScratchFolder() : path_(std::filesystem::temp_directory_path() / ("kelo-simos-" + std::to_string(::getpid()) + "-" +
-                                                                   std::to_string(counter()++))) {
+  ScratchFolder()
+      : path_(std::filesystem::temp_directory_path() /
+              ("kelo-simos-" + std::to_string(::getpid()) + "-" + std::to_string(counter()++))) {
     std::filesystem::create_directories(path_);
   }
   ~ScratchFolder() {

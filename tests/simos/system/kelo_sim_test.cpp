@@ -75,9 +75,10 @@ TEST(KeloSimDfu, PlainDfuDownloadEndsWithAResetAfterWhichTheControllerComesBack)
   // (unknown firmware: normal mode). dfu-util's own ending is not waited
   // for: it polls the status once more, which such a device stalls.
   const std::string probe = bin("simos_serial_probe");
-  const auto run = run_command(kelo_sim("--scenario plain-dfu --flash-dump " + folder / "flash.bin" + " -- sh -c '" +
-                                        probe + " touch 5000 && { dfu-util -a 0 -D " + folder / "image.bin" + "; " +
-                                        bin("simos_usb_probe") + " reset; } && " + probe + " wait-normal 5000'"));
+  const auto run =
+      run_command(kelo_sim("--scenario plain-dfu --flash-dump " + folder / "flash.bin" + " -- sh -c '" +
+                           probe + " touch 5000 && { dfu-util -a 0 -D " + folder / "image.bin" + "; " +
+                           bin("simos_usb_probe") + " reset; } && " + probe + " wait-normal 5000'"));
   ASSERT_EQ(run.exit_code, 0) << run.output;
   EXPECT_THAT(run.output, HasSubstr("boot /dev/ttyACM1\n"));
   EXPECT_THAT(run.output, HasSubstr("Download done."));
@@ -126,27 +127,31 @@ std::string start_and_wait_for(const std::string& program, const std::string& lo
          "; do sleep 0.02; done; ";
 }
 
-std::string firmware(const std::string& name) { return std::string(KELO_SOURCE_DIR) + "/resources/firmware/" + name; }
+std::string firmware(const std::string& name) {
+  return std::string(KELO_SOURCE_DIR) + "/resources/firmware/" + name;
+}
 
 TEST(KeloSimScenario, MemoryErrorTheFirstTimeAndSuccessAfterTheManualPath) {
   const std::string probe = bin("simos_serial_probe");
-  const std::string flash_setup = "dfu-util -a 0 -s 0x08040000:leave -D " + firmware("setup.bin") + " >/dev/null 2>&1";
-  const auto run = run_command(kelo_sim("--scenario memory-error -- sh -c '" + probe + " touch 5000 && " +
-                                        flash_setup + " && " + probe + " status 10000; " +
-                                        "echo \"press-reset 2\" > \"$KELO_SIM_CONTROL\"; " + probe +
-                                        " wait-boot 5000 && " + flash_setup + " && " + probe + " status 10000'"));
+  const std::string flash_setup =
+      "dfu-util -a 0 -s 0x08040000:leave -D " + firmware("setup.bin") + " >/dev/null 2>&1";
+  const auto run = run_command(
+      kelo_sim("--scenario memory-error -- sh -c '" + probe + " touch 5000 && " + flash_setup + " && " +
+               probe + " status 10000; " + "echo \"press-reset 2\" > \"$KELO_SIM_CONTROL\"; " + probe +
+               " wait-boot 5000 && " + flash_setup + " && " + probe + " status 10000'"));
   ASSERT_EQ(run.exit_code, 0) << run.output;
   EXPECT_THAT(run.output, HasSubstr("handshake\nstatus 10\nstatus 11\nstatus 20\nstatus 22\nfailed\n"));
-  EXPECT_THAT(run.output, HasSubstr("boot /dev/ttyACM1\nhandshake\nstatus 10\nstatus 11\nstatus 20\nstatus 21\n"));
+  EXPECT_THAT(run.output,
+              HasSubstr("boot /dev/ttyACM1\nhandshake\nstatus 10\nstatus 11\nstatus 20\nstatus 21\n"));
 }
 
 TEST(KeloSimScenario, NoReturnAfterTheProgramImage) {
   ScratchFolder folder;
   const std::string probe = bin("simos_serial_probe");
-  const auto run = run_command(kelo_sim("--scenario no-return --flash-dump " + folder / "flash.bin" + " -- sh -c '" +
-                                        probe + " touch 5000 && dfu-util -a 0 -s 0x08040000:leave -D " +
-                                        firmware("program.bin") + " >/dev/null 2>&1 && " + probe + " wait-normal 1500; " +
-                                        probe + " list'"));
+  const auto run = run_command(
+      kelo_sim("--scenario no-return --flash-dump " + folder / "flash.bin" + " -- sh -c '" + probe +
+               " touch 5000 && dfu-util -a 0 -s 0x08040000:leave -D " + firmware("program.bin") +
+               " >/dev/null 2>&1 && " + probe + " wait-normal 1500; " + probe + " list'"));
   EXPECT_THAT(run.output, HasSubstr("boot /dev/ttyACM1\ntimeout\n")) << run.output;
   EXPECT_THAT(run.output, testing::Not(HasSubstr("port "))) << "the controller is still listed";
   const auto program = read_file(firmware("program.bin"));
@@ -158,17 +163,18 @@ TEST(KeloSimScenario, NoReturnAfterTheProgramImage) {
 TEST(KeloSimSerial, PortHeldByOneProgramIsRefusedToAnother) {
   ScratchFolder folder;
   const std::string probe = bin("simos_serial_probe");
-  const auto run = run_command(kelo_sim("--scenario normal -- sh -c '" +
-                                        start_and_wait_for(probe + " hold 1000", folder / "hold.log", "holding") +
-                                        probe + " touch 300; wait $background'"));
+  const auto run =
+      run_command(kelo_sim("--scenario normal -- sh -c '" +
+                           start_and_wait_for(probe + " hold 1000", folder / "hold.log", "holding") + probe +
+                           " touch 300; wait $background'"));
   EXPECT_THAT(run.output, HasSubstr("touch failed: Device or resource busy\n")) << run.output;
 }
 
 TEST(KeloSimSerial, DoublePressThroughTheControlFifoBringsTheBootLoaderWhenTheTouchFails) {
   const std::string probe = bin("simos_serial_probe");
-  const auto run = run_command(kelo_sim("--scenario touch-fails -- sh -c '" + probe + " touch 1000; " +
-                                        "echo \"press-reset 2\" > \"$KELO_SIM_CONTROL\"; " + probe +
-                                        " wait-boot 5000'"));
+  const auto run =
+      run_command(kelo_sim("--scenario touch-fails -- sh -c '" + probe + " touch 1000; " +
+                           "echo \"press-reset 2\" > \"$KELO_SIM_CONTROL\"; " + probe + " wait-boot 5000'"));
   ASSERT_EQ(run.exit_code, 0) << run.output;
   EXPECT_THAT(run.output, ContainsRegex("normal /dev/ttyACM0\ntimeout\nboot /dev/ttyACM1\n"));
 }
@@ -176,10 +182,11 @@ TEST(KeloSimSerial, DoublePressThroughTheControlFifoBringsTheBootLoaderWhenTheTo
 TEST(KeloSimSerial, UnplugHangsUpTheHeldPortAndPlugBringsTheControllerBack) {
   ScratchFolder folder;
   const std::string probe = bin("simos_serial_probe");
-  const auto run = run_command(kelo_sim(
-      "--scenario normal -- sh -c '" + start_and_wait_for(probe + " hold 10000", folder / "hold.log", "holding") +
-      "echo unplug > \"$KELO_SIM_CONTROL\"; wait $background; cat " + folder / "hold.log" + "; " + probe +
-      " list; echo plug > \"$KELO_SIM_CONTROL\"; " + probe + " wait-normal 5000'"));
+  const auto run = run_command(
+      kelo_sim("--scenario normal -- sh -c '" +
+               start_and_wait_for(probe + " hold 10000", folder / "hold.log", "holding") +
+               "echo unplug > \"$KELO_SIM_CONTROL\"; wait $background; cat " + folder / "hold.log" + "; " +
+               probe + " list; echo plug > \"$KELO_SIM_CONTROL\"; " + probe + " wait-normal 5000'"));
   ASSERT_EQ(run.exit_code, 0) << run.output;
   // Nothing listed between the unplug and the plug.
   EXPECT_THAT(run.output, ContainsRegex("holding /dev/ttyACM0\nwrite failed\nnormal /dev/ttyACM0\n"));
@@ -190,8 +197,9 @@ TEST(KeloSimUsb, LibusbClientReadsTheBootLoadersDescriptorsAndLayout) {
   ASSERT_EQ(run.exit_code, 0) << run.output;
   EXPECT_THAT(run.output, HasSubstr("device 2341:0364\nlanguages 0409\n"));
   EXPECT_THAT(run.output, HasSubstr("alt 0 @Internal Flash  /0x08000000/04*016Kg,01*064Kg,07*128Kg\n"));
-  EXPECT_THAT(run.output, HasSubstr("functional 0b 0800 011a\n"));  // can download/upload, will detach; 2048; DfuSe
-  EXPECT_THAT(run.output, HasSubstr("getstatus 6 state 2\n"));       // dfuIDLE
+  EXPECT_THAT(run.output,
+              HasSubstr("functional 0b 0800 011a\n"));  // can download/upload, will detach; 2048; DfuSe
+  EXPECT_THAT(run.output, HasSubstr("getstatus 6 state 2\n"));  // dfuIDLE
 }
 
 TEST(KeloSimUsb, LibusbHotplugSeesTheControllerLeaveAndComeBackAfterATouch) {
@@ -218,11 +226,14 @@ TEST(KeloSimFront, ReEnumeratingAgainAndAgainLeavesNoDescriptorOpen) {
   // Each round: touch (normal -> boot loader), one press of reset (boot
   // loader -> normal). kelo-sim is the parent of the shell.
   const std::string probe = bin("simos_serial_probe");
-  const std::string round = probe + " touch 5000 >/dev/null && echo \"press-reset 1\" > \"$KELO_SIM_CONTROL\" && " +
+  const std::string round = probe +
+                            " touch 5000 >/dev/null && echo \"press-reset 1\" > \"$KELO_SIM_CONTROL\" && " +
                             probe + " wait-normal 5000 >/dev/null || exit 1; ";
   std::string rounds;
   for (int i = 0; i < 5; ++i) rounds += round;
-  const auto run = run_command(kelo_sim("--scenario normal -- sh -c 'ls /proc/$PPID/fd | wc -l; " + round + "ls /proc/$PPID/fd | wc -l; " + rounds + "ls /proc/$PPID/fd | wc -l'"));
+  const auto run =
+      run_command(kelo_sim("--scenario normal -- sh -c 'ls /proc/$PPID/fd | wc -l; " + round +
+                           "ls /proc/$PPID/fd | wc -l; " + rounds + "ls /proc/$PPID/fd | wc -l'"));
   ASSERT_EQ(run.exit_code, 0) << run.output;
   int start = 0, after_one = 0, after_six = 0;
   ASSERT_EQ(std::sscanf(run.output.c_str(), "%d %d %d", &start, &after_one, &after_six), 3) << run.output;
@@ -260,7 +271,8 @@ TEST(KeloSimFront, RefusesWhatItCannotDo) {
 TEST(KeloSimFront, ListNamesEveryScenarioOnItsOwnLine) {
   const auto run = run_command(bin("kelo-sim") + " --list");
   ASSERT_EQ(run.exit_code, 0);
-  for (const char* name : {"normal", "boot", "touch-fails", "memory-error", "no-return", "plain-dfu", "realistic"}) {
+  for (const char* name :
+       {"normal", "boot", "touch-fails", "memory-error", "no-return", "plain-dfu", "realistic"}) {
     EXPECT_THAT(run.output, ContainsRegex(std::string("(^|\n)") + name + " +[^ ]")) << name;
   }
 }

@@ -38,8 +38,9 @@ TEST_P(ControlCommandRefuses, WithAMessage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, ControlCommandRefuses,
-                         testing::Values("press-reset 0", "press-reset 11", "press-reset two", "press-reset 2x",
-                                         "press-reset -1", "unplug now", "reboot", "\x01\xff"));
+                         testing::Values("press-reset 0", "press-reset 11", "press-reset two",
+                                         "press-reset 2x", "press-reset -1", "unplug now", "reboot",
+                                         "\x01\xff"));
 
 TEST(ControlCommand, BlankLinesAndCommentsAreNothing) {
   for (const char* line : {"", "   \n", "# press-reset 2"}) {

@@ -11,7 +11,8 @@ std::expected<Options, std::string> parse(std::vector<std::string> arguments,
 }
 
 TEST(Options, ProgramFollowsTheSeparatorWithItsOwnOptions) {
-  const auto options = parse({"--scenario", "boot", "--flash-dump", "out.bin", "--", "dfu-util", "-a", "0", "--"});
+  const auto options =
+      parse({"--scenario", "boot", "--flash-dump", "out.bin", "--", "dfu-util", "-a", "0", "--"});
   ASSERT_TRUE(options) << options.error();
   EXPECT_EQ(options->scenario, "boot");
   EXPECT_EQ(options->flash_dump, std::filesystem::path("out.bin"));
@@ -50,13 +51,18 @@ TEST_P(OptionsRefuse, WithAMessage) {
   EXPECT_FALSE(options.error().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Arguments, OptionsRefuse,
-    testing::Values(Refused{{}, {}}, Refused{{"--scenario", "boot"}, {}}, Refused{{"--", }, {}},
-                    Refused{{"--scenario"}, {}}, Refused{{"--time-scale", "0", "--", "true"}, {}},
-                    Refused{{"--time-scale", "fast", "--", "true"}, {}},
-                    Refused{{"--time-scale", "nan", "--", "true"}, {}}, Refused{{"--", "true"}, "-1"},
-                    Refused{{"--frobnicate", "--", "true"}, {}}, Refused{{"true"}, {}}));
+INSTANTIATE_TEST_SUITE_P(Arguments, OptionsRefuse,
+                         testing::Values(Refused{{}, {}}, Refused{{"--scenario", "boot"}, {}},
+                                         Refused{{
+                                                     "--",
+                                                 },
+                                                 {}},
+                                         Refused{{"--scenario"}, {}},
+                                         Refused{{"--time-scale", "0", "--", "true"}, {}},
+                                         Refused{{"--time-scale", "fast", "--", "true"}, {}},
+                                         Refused{{"--time-scale", "nan", "--", "true"}, {}},
+                                         Refused{{"--", "true"}, "-1"},
+                                         Refused{{"--frobnicate", "--", "true"}, {}}, Refused{{"true"}, {}}));
 
 }  // namespace
 }  // namespace kelo::sim::testbed

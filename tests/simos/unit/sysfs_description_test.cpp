@@ -16,15 +16,11 @@ using testing::Not;
 // A boot loader: DFU interface 0 (two alternate settings, functional
 // descriptor after the last), then a CDC pair on interfaces 1 and 2.
 const std::vector<std::uint8_t> kBootLoader = {
-    0x12, 0x01, 0x00, 0x02, 0xef, 0x02, 0x01, 0x40, 0x41, 0x23, 0x64, 0x03, 0x00, 0x02, 0x01, 0x02, 0x03, 0x01,
-    0x09, 0x02, 0x45, 0x00, 0x03, 0x01, 0x00, 0x80, 0x32,
-    0x09, 0x04, 0x00, 0x00, 0x00, 0xfe, 0x01, 0x02, 0x04,
-    0x09, 0x04, 0x00, 0x01, 0x00, 0xfe, 0x01, 0x02, 0x05,
-    0x09, 0x21, 0x0b, 0xff, 0x00, 0x00, 0x08, 0x1a, 0x01,
-    0x09, 0x04, 0x01, 0x00, 0x01, 0x02, 0x02, 0x01, 0x00,
-    0x05, 0x24, 0x00, 0x10, 0x01,
-    0x07, 0x05, 0x83, 0x03, 0x10, 0x00, 0x10,
-    0x09, 0x04, 0x02, 0x00, 0x02, 0x0a, 0x00, 0x00, 0x00,
+    0x12, 0x01, 0x00, 0x02, 0xef, 0x02, 0x01, 0x40, 0x41, 0x23, 0x64, 0x03, 0x00, 0x02, 0x01, 0x02, 0x03,
+    0x01, 0x09, 0x02, 0x45, 0x00, 0x03, 0x01, 0x00, 0x80, 0x32, 0x09, 0x04, 0x00, 0x00, 0x00, 0xfe, 0x01,
+    0x02, 0x04, 0x09, 0x04, 0x00, 0x01, 0x00, 0xfe, 0x01, 0x02, 0x05, 0x09, 0x21, 0x0b, 0xff, 0x00, 0x00,
+    0x08, 0x1a, 0x01, 0x09, 0x04, 0x01, 0x00, 0x01, 0x02, 0x02, 0x01, 0x00, 0x05, 0x24, 0x00, 0x10, 0x01,
+    0x07, 0x05, 0x83, 0x03, 0x10, 0x00, 0x10, 0x09, 0x04, 0x02, 0x00, 0x02, 0x0a, 0x00, 0x00, 0x00,
 };
 
 TEST(DescriptorSummary, NamesEachInterfaceOnceAtItsFirstAlternateSetting) {
@@ -43,14 +39,16 @@ TEST(DescriptorSummary, NamesEachInterfaceOnceAtItsFirstAlternateSetting) {
 }
 
 TEST(DescriptorSummary, BrokenBytesGiveWhatCanBeRead) {
-  EXPECT_FALSE(summarise_descriptors(std::vector<std::uint8_t>(kBootLoader.begin(), kBootLoader.begin() + 10)));
+  EXPECT_FALSE(
+      summarise_descriptors(std::vector<std::uint8_t>(kBootLoader.begin(), kBootLoader.begin() + 10)));
   auto wrong_type = kBootLoader;
   wrong_type[1] = 0x02;
   EXPECT_FALSE(summarise_descriptors(wrong_type));
 
   // A configuration cut short, or with a zero-length descriptor inside,
   // ends the interface list there.
-  const auto cut = summarise_descriptors(std::vector<std::uint8_t>(kBootLoader.begin(), kBootLoader.begin() + 40));
+  const auto cut =
+      summarise_descriptors(std::vector<std::uint8_t>(kBootLoader.begin(), kBootLoader.begin() + 40));
   ASSERT_TRUE(cut);
   EXPECT_EQ(cut->interfaces.size(), 1u);
   auto zero_length = kBootLoader;
@@ -60,7 +58,8 @@ TEST(DescriptorSummary, BrokenBytesGiveWhatCanBeRead) {
   EXPECT_EQ(stopped->interfaces.size(), 1u);
   // No configuration at all: a device without interfaces; its serial
   // function gets interface 0.
-  const auto bare = summarise_descriptors(std::vector<std::uint8_t>(kBootLoader.begin(), kBootLoader.begin() + 18));
+  const auto bare =
+      summarise_descriptors(std::vector<std::uint8_t>(kBootLoader.begin(), kBootLoader.begin() + 18));
   ASSERT_TRUE(bare);
   EXPECT_TRUE(bare->interfaces.empty());
   EXPECT_EQ(serial_interface_number(*bare), 0);
@@ -99,7 +98,8 @@ TEST(SysfsDescription, TtyLinksToItsInterfaceAndHasNoNodeLine) {
   EXPECT_THAT(text, HasSubstr("E: DEVNAME=/dev/ttyACM3\n"));
   EXPECT_THAT(text, HasSubstr("A: dev=166:3\nL: device=../../../1-2:1.1\n"));
   EXPECT_THAT(text, Not(HasSubstr("N: ")));
-  EXPECT_EQ(tty_syspath(2, 1, "ttyACM3"), "/sys/devices/pci0000:00/0000:00:14.0/usb1/1-2/1-2:1.1/tty/ttyACM3");
+  EXPECT_EQ(tty_syspath(2, 1, "ttyACM3"),
+            "/sys/devices/pci0000:00/0000:00:14.0/usb1/1-2/1-2:1.1/tty/ttyACM3");
   EXPECT_EQ(usb_device_node(12), "/dev/bus/usb/001/012");
 }
 

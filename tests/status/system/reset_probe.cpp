@@ -68,10 +68,10 @@ int main(int argc, char** argv) {
   if (!report("install_setup", run(install_setup(services, events)))) return 1;
   if (!report("install_program", run(install_program(services, events)))) return 1;
 
-  const std::vector<std::string> expected{
-      R"("CryptochipInitStart")", R"("CryptochipInitSuccess")", R"("MemoryInitStart")",
-      R"("MemoryInitSuccess")",   R"("FirmwareInstallStart")",  R"("FirmwareInstallSuccess")",
-      R"("InitComplete")"};
+  const std::vector<std::string> expected{R"("CryptochipInitStart")",  R"("CryptochipInitSuccess")",
+                                          R"("MemoryInitStart")",      R"("MemoryInitSuccess")",
+                                          R"("FirmwareInstallStart")", R"("FirmwareInstallSuccess")",
+                                          R"("InitComplete")"};
   if (events.payloads != expected) {
     std::puts("events out of order or missing");
     return 1;
