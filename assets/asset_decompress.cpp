@@ -1,4 +1,4 @@
-#include "asset_decompress.h"
+#include "assets/asset_decompress.h"
 
 #include <brotli/decode.h>
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "asset_table.h"
+#include "assets/asset_table.h"
 
 namespace kelo::assets {
 

@@ -1,4 +1,4 @@
-#include "asset_lookup.h"
+#include "assets/asset_lookup.h"
 
 #include <string>
 

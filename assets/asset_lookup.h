@@ -3,7 +3,7 @@
 #include <functional>
 #include <string_view>
 
-#include "asset_table.h"
+#include "assets/asset_table.h"
 
 namespace kelo::assets {
 

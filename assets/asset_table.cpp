@@ -1,6 +1,6 @@
-#include "asset_table.h"
+#include "assets/asset_table.h"
 
-#include "path_hash.h"
+#include "assets/path_hash.h"
 
 namespace kelo::assets {
 

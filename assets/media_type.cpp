@@ -1,4 +1,4 @@
-#include "media_type.h"
+#include "assets/media_type.h"
 
 #include <array>
 #include <utility>

@@ -17,7 +17,7 @@ target_include_directories(kelo_asio SYSTEM INTERFACE ${ASIO_INCLUDE_DIR})
 target_compile_definitions(kelo_asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED)
 target_link_libraries(kelo_asio INTERFACE Threads::Threads)
 
-if(KELO_BUILD_WINDOW_HOST)
+if(NOT WIN32)
   pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET gtk+-3.0 webkit2gtk-4.1)
 endif()
 endif()

@@ -31,10 +31,4 @@ struct DeviceInfo {
   friend bool operator==(const DeviceInfo&, const DeviceInfo&) = default;
 };
 
-// Compact JSON with members in their fixed order.
-std::string to_json(const DevicePort& port);
-std::string to_json(const DeviceInfo& info);
-// The find_device answer: [DeviceInfo, DevicePort].
-std::string to_json(const DeviceInfo& info, const DevicePort& port);
-
 }  // namespace kelo::device

@@ -2,9 +2,9 @@
 
 #include <filesystem>
 
-#include "clock.h"
-#include "serial_port.h"
-#include "usb_channel.h"
+#include "device/clock.h"
+#include "device/serial_port.h"
+#include "device/usb_backend.h"
 
 namespace kelo::device {
 

@@ -1,7 +1,7 @@
 // Names of the device link's enumerations, as they travel in JSON.
-#include "device_error.h"
-#include "device_records.h"
-#include "install_status.h"
+#include "device/device_error.h"
+#include "device/device_records.h"
+#include "device/install_status.h"
 
 namespace kelo::device {
 

@@ -1,4 +1,4 @@
-#include "event_sink.h"
+#include "device/event_sink.h"
 
 #include <string>
 

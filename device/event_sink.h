@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "install_status.h"
+#include "device/install_status.h"
 
 namespace kelo::device {
 

@@ -1,10 +1,10 @@
-#include "installation.h"
+#include "device/installation.h"
 
-#include "boot_mode_entry.h"
-#include "discovery.h"
-#include "image_download.h"
-#include "setup_status_watch.h"
-#include "status_link.h"
+#include "device/serial/boot_mode_entry.h"
+#include "device/serial/discovery.h"
+#include "device/dfu/image_download.h"
+#include "device/serial/setup_status_watch.h"
+#include "device/serial/status_link.h"
 
 namespace kelo::device {
 

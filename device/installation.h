@@ -3,9 +3,9 @@
 #include <asio/awaitable.hpp>
 #include <expected>
 
-#include "device_error.h"
-#include "device_services.h"
-#include "event_sink.h"
+#include "device/device_error.h"
+#include "device/device_services.h"
+#include "device/event_sink.h"
 
 namespace kelo::device {
 

@@ -1,4 +1,4 @@
-#include "usb_identity.h"
+#include "device/usb_identity.h"
 
 namespace kelo::device {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "device_records.h"
+#include "device/device_records.h"
 
 namespace kelo::device {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "device/functional_descriptor.h"
+#include "device/dfu/functional_descriptor.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "device/memory_layout.h"
+#include "device/dfu/memory_layout.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "sim/firmware_image.h"
+#include "sim/model/firmware_image.h"
 
 namespace {
 

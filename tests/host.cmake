@@ -1,29 +1,40 @@
-# The host: asset table and lookup, window fitting, the page's bridge;
-# and, with a display, the real program under Xvfb.
-kelo_pack_assets(kelo_test_asset_table FUNCTION test_asset_table INPUT ${CMAKE_CURRENT_SOURCE_DIR}/host/asset_fixture)
-
-set(host_test_sources
-  host/asset_lookup_test.cpp host/embedded_assets_test.cpp host/window_fit_test.cpp host/app_origin_test.cpp
-  host/bridge_envelope_test.cpp host/page_script_test.cpp host/page_bridge_test.cpp host/executable_dir_test.cpp)
-set(host_test_libs kelo_window kelo_test_asset_table kelo_embedded_assets)
-# The packer is built for the build machine only (not in cross builds).
+# The application host: commands, driver operations, platform layer and the
+# window's portable pieces; the real window under Xvfb. And the asset table.
+file(GLOB_RECURSE KELO_HOST_TESTS CONFIGURE_DEPENDS
+  ${CMAKE_CURRENT_SOURCE_DIR}/host/commands/*_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/host/platform/*_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/host/window/*_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/host/drivers/*_test.cpp)
+if(WIN32)
+  # The Windows build tests its platform code in tests/windows/.
+  list(FILTER KELO_HOST_TESTS EXCLUDE REGEX "/linux/|user_locale_test")
+endif()
+kelo_pack_assets(kelo_test_asset_table FUNCTION test_asset_table INPUT ${CMAKE_CURRENT_SOURCE_DIR}/assets/asset_fixture)
+set(host_test_sources ${KELO_HOST_TESTS}
+  assets/asset_lookup_test.cpp assets/embedded_assets_test.cpp)
+set(host_test_libs kelo_window kelo_device_platform kelo_test_asset_table kelo_embedded_assets)
 if(TARGET kelo_asset_packing)
-  list(APPEND host_test_sources host/asset_packing_test.cpp)
+  list(APPEND host_test_sources assets/asset_packing_test.cpp)
   list(APPEND host_test_libs kelo_asset_packing)
 endif()
 kelo_add_test(host_tests SOURCES ${host_test_sources} LIBS ${host_test_libs})
 target_compile_definitions(host_tests PRIVATE
-  KELO_TEST_ASSET_FIXTURE="${CMAKE_CURRENT_SOURCE_DIR}/host/asset_fixture"
+  KELO_TEST_ASSET_FIXTURE="${CMAKE_CURRENT_SOURCE_DIR}/assets/asset_fixture"
   KELO_ASSETS_ARE_PLACEHOLDER=$<BOOL:${KELO_ASSETS_ARE_PLACEHOLDER}>)
+if(NOT WIN32)
+  # The copy beside the executable is what the installation uses.
+  add_dependencies(host_tests kelo_udev_rules)
+  target_compile_definitions(host_tests PRIVATE KELO_SHIPPED_UDEV_RULES="${KELO_UDEV_RULES_BUILT}")
+endif()
 
-# The real program and the bridge probe under Xvfb (label system).
-if(KELO_BUILD_WINDOW_HOST)
-  kelo_pack_assets(kelo_probe_page_table FUNCTION probe_page_table INPUT ${CMAKE_CURRENT_SOURCE_DIR}/host/probe_page)
-  add_executable(host_bridge_probe host/bridge_probe_main.cpp)
+if(TARGET kelo-page-bridge)
+  set(window_tests ${CMAKE_CURRENT_SOURCE_DIR}/host/window)
+  kelo_pack_assets(kelo_probe_page_table FUNCTION probe_page_table INPUT ${window_tests}/probe_page)
+  add_executable(host_bridge_probe ${window_tests}/bridge_probe_main.cpp)
   target_link_libraries(host_bridge_probe PRIVATE kelo_application kelo_probe_page_table)
   add_dependencies(host_bridge_probe kelo-page-bridge)
 
-  set(window_test ${CMAKE_CURRENT_SOURCE_DIR}/host/window_program_test.sh)
+  set(window_test ${window_tests}/window_program_test.sh)
   set(artifacts ${CMAKE_BINARY_DIR}/artifacts)
   # A small screen: the window is fitted to 800 x 640.
   add_test(NAME host_window_smoke
@@ -33,7 +44,7 @@ if(KELO_BUILD_WINDOW_HOST)
     COMMAND xvfb-run -a -n 160 -s "-screen 0 1920x1080x24" bash ${window_test} probe $<TARGET_FILE:host_bridge_probe>
             ${artifacts} 800x800)
   add_test(NAME host_fatal_start
-    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/host/fatal_start_test.sh $<TARGET_FILE:kelo-factory-reset>)
+    COMMAND bash ${window_tests}/fatal_start_test.sh $<TARGET_FILE:kelo-factory-reset>)
   set_tests_properties(host_window_smoke host_bridge_probe host_fatal_start PROPERTIES
     LABELS system
     TIMEOUT 180

@@ -1,6 +1,30 @@
-# The controller emulator: its model and in-process face.
-if(TARGET kelo_sim)
-  file(GLOB KELO_SIM_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/sim/*.cpp)
-  kelo_add_test(sim_tests SOURCES ${KELO_SIM_TESTS} LIBS kelo_sim)
-  target_compile_definitions(sim_tests PRIVATE KELO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+# kelo-sim itself: the model on the virtual clock, the pieces of the kelo-sim
+# program, and kelo-sim under unmodified libserialport and libusb clients.
+if(NOT TARGET kelo_sim)
+  return()
 endif()
+file(GLOB KELO_SIM_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/sim/model/*.cpp)
+kelo_add_test(sim_tests SOURCES ${KELO_SIM_TESTS} LIBS kelo_sim)
+
+if(NOT TARGET kelo-sim)
+  return()
+endif()
+file(GLOB KELO_SIM_PROGRAM_TESTS CONFIGURE_DEPENDS
+  ${CMAKE_CURRENT_SOURCE_DIR}/sim/kelo_sim/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/sim/umockdev/*.cpp)
+kelo_add_test(kelo_sim_tests SOURCES ${KELO_SIM_PROGRAM_TESTS} LIBS kelo_sim_text)
+
+set(clients ${CMAKE_CURRENT_SOURCE_DIR}/sim/umockdev/clients)
+add_executable(kelo_sim_serial_probe ${clients}/serial_probe.cpp)
+target_link_libraries(kelo_sim_serial_probe PRIVATE PkgConfig::LIBSERIALPORT)
+add_executable(kelo_sim_usb_probe ${clients}/usb_probe.cpp)
+target_link_libraries(kelo_sim_usb_probe PRIVATE PkgConfig::LIBUSB)
+add_executable(kelo_sim_backend_probe ${clients}/backend_probe.cpp)
+target_link_libraries(kelo_sim_backend_probe PRIVATE kelo_device_platform)
+
+add_executable(kelo_sim_system_tests ${CMAKE_CURRENT_SOURCE_DIR}/sim/umockdev/system/kelo_sim_test.cpp)
+target_include_directories(kelo_sim_system_tests PRIVATE ${CMAKE_SOURCE_DIR})
+target_link_libraries(kelo_sim_system_tests PRIVATE GTest::gtest GTest::gtest_main GTest::gmock)
+target_compile_definitions(kelo_sim_system_tests PRIVATE KELO_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}"
+  KELO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+add_dependencies(kelo_sim_system_tests kelo-sim kelo_sim_serial_probe kelo_sim_usb_probe kelo_sim_backend_probe)
+gtest_discover_tests(kelo_sim_system_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS system TIMEOUT 120)

@@ -1,4 +1,4 @@
-#include "base64.h"
+#include "assets/packer/base64.h"
 
 #include <string_view>
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "table_source.h"
+#include "assets/packer/table_source.h"
 
 namespace fs = std::filesystem;
 using kelo::assets::PackedFile;

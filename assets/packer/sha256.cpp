@@ -1,4 +1,4 @@
-#include "sha256.h"
+#include "assets/packer/sha256.h"
 
 #include <bit>
 #include <vector>

@@ -1,11 +1,11 @@
-#include "table_source.h"
+#include "assets/packer/table_source.h"
 
 #include <bit>
 #include <cstdio>
 
 #include "assets/path_hash.h"
-#include "base64.h"
-#include "sha256.h"
+#include "assets/packer/base64.h"
+#include "assets/packer/sha256.h"
 
 namespace kelo::assets {
 

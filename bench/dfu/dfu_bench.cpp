@@ -12,10 +12,10 @@
 #include <cstdio>
 #include <string>
 
-#include "device/image_download.h"
-#include "device/libserialport_backend.h"
-#include "device/libusb_backend.h"
-#include "poll_recording_usb.h"
+#include "device/dfu/image_download.h"
+#include "device/os/libserialport_backend.h"
+#include "device/os/libusb_backend.h"
+#include "bench/dfu/poll_recording_usb.h"
 
 int main(int argc, char** argv) {
   using namespace kelo;

@@ -1,4 +1,4 @@
-#include "poll_recording_usb.h"
+#include "bench/dfu/poll_recording_usb.h"
 
 namespace kelo::bench {
 

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "device/usb_channel.h"
+#include "device/usb_backend.h"
 
 namespace kelo::bench {
 

@@ -8,8 +8,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "sim/bench.h"
-#include "sim/dfu_protocol.h"
+#include "sim/in_process/test_rig.h"
+#include "sim/model/dfu_protocol.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ struct Counts {
 };
 
 // A DfuSe download as a host makes it: erase, address, blocks, end.
-Counts download(sim::Bench& bench, const std::vector<std::uint8_t>& image) {
+Counts download(sim::TestRig& bench, const std::vector<std::uint8_t>& image) {
   Counts counts;
   auto context = std::move(*bench.usb.create_context());
   auto devices = std::move(*context->devices());
@@ -82,7 +82,7 @@ int main() {
   Counts counts;
   milliseconds virtual_time{};
   for (int round = 0; round < kRounds; ++round) {
-    sim::Bench bench;
+    sim::TestRig bench;
     sim::ControllerConfig config;
     config.power_up = sim::PowerUp::BootLoader;
     auto& controller = bench.add_controller(config);

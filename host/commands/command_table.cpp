@@ -1,11 +1,12 @@
-#include "command_table.h"
+#include "host/commands/command_table.h"
 
 #include <nlohmann/json.hpp>
 
-#include "device/boot_mode_entry.h"
-#include "device/discovery.h"
+#include "device/serial/boot_mode_entry.h"
+#include "device/serial/discovery.h"
 #include "device/installation.h"
-#include "device_port_argument.h"
+#include "host/commands/device_port_argument.h"
+#include "host/commands/device_records_json.h"
 
 namespace kelo::host {
 
@@ -27,7 +28,7 @@ CommandAnswer null_or_error(const std::expected<void, DeviceError>& result) {
 asio::awaitable<CommandAnswer> find_device(JsonArgs, CommandEnvironment& env) {
   auto found = device::locate_device(env.devices.serial);
   if (!found) co_return device_error(DeviceError::NotFound);
-  co_return device::to_json(found->first, found->second);
+  co_return host::to_json(found->first, found->second);
 }
 
 CommandAnswer get_language(const JsonArgs&, CommandEnvironment& env) {
@@ -50,7 +51,7 @@ asio::awaitable<CommandAnswer> enter_boot_mode(JsonArgs args, CommandEnvironment
   if (!port) co_return std::unexpected(json_text(std::string(kPrefix) + port.error()));
   auto boot_port = co_await device::enter_boot_mode(env.devices, std::move(*port));
   if (!boot_port) co_return device_error(boot_port.error());
-  co_return device::to_json(*boot_port);
+  co_return host::to_json(*boot_port);
 }
 
 asio::awaitable<CommandAnswer> install_program(JsonArgs, CommandEnvironment& env) {

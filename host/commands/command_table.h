@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "command_environment.h"
-#include "json_args.h"
+#include "host/commands/command_environment.h"
+#include "host/commands/json_args.h"
 
 namespace kelo::host {
 

@@ -1,4 +1,4 @@
-#include "device_port_argument.h"
+#include "host/commands/device_port_argument.h"
 
 namespace kelo::host {
 

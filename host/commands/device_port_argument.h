@@ -4,7 +4,7 @@
 #include <string>
 
 #include "device/device_records.h"
-#include "json_args.h"
+#include "host/commands/json_args.h"
 
 namespace kelo::host {
 

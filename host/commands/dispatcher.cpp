@@ -1,11 +1,11 @@
-#include "dispatcher.h"
+#include "host/commands/dispatcher.h"
 
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
 #include <asio/post.hpp>
 #include <nlohmann/json.hpp>
 
-#include "command_table.h"
+#include "host/commands/command_table.h"
 
 namespace kelo::host {
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "command_environment.h"
-#include "json_args.h"
-#include "reply.h"
+#include "host/commands/command_environment.h"
+#include "host/commands/json_args.h"
+#include "host/commands/reply.h"
 
 namespace kelo::host {
 

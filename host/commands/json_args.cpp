@@ -1,4 +1,4 @@
-#include "json_args.h"
+#include "host/commands/json_args.h"
 
 #include <algorithm>
 #include <set>

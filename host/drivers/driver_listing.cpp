@@ -1,7 +1,7 @@
-#include "driver_listing.h"
+#include "host/drivers/driver_listing.h"
 
-#include "unicode_lowercase.h"
-#include "utf8_decoding.h"
+#include "host/drivers/unicode_lowercase.h"
+#include "host/drivers/utf8_decoding.h"
 
 namespace kelo::host {
 

@@ -1,4 +1,4 @@
-#include "installer_exit.h"
+#include "host/drivers/installer_exit.h"
 
 namespace kelo::host {
 

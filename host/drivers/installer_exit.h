@@ -4,7 +4,7 @@
 #include <expected>
 #include <string>
 
-#include "process_end.h"
+#include "host/drivers/process_end.h"
 
 namespace kelo::host {
 

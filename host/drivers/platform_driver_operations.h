@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "driver_operations.h"
+#include "host/drivers/driver_operations.h"
 
 namespace kelo::host {
 

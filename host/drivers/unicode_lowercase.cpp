@@ -1,4 +1,4 @@
-#include "unicode_lowercase.h"
+#include "host/drivers/unicode_lowercase.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -19,7 +19,7 @@ struct LowercaseExpansion {
   char32_t lower[3];
 };
 
-#include "unicode_lowercase_table.inc"
+#include "host/drivers/unicode_lowercase_table.inc"
 
 void append_lower(char32_t code, std::u32string& out) {
   if (code < 0x80) {  // the common case: no table look-up

@@ -1,4 +1,4 @@
-#include "utf8_decoding.h"
+#include "host/drivers/utf8_decoding.h"
 
 #include <cstdint>
 

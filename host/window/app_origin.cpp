@@ -1,4 +1,4 @@
-#include "app_origin.h"
+#include "host/window/app_origin.h"
 
 #include <algorithm>
 #include <cctype>

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "app_description.h"
+#include "host/window/app_description.h"
 
 namespace kelo::host {
 

@@ -1,4 +1,4 @@
-#include "bridge_envelope.h"
+#include "host/window/bridge_envelope.h"
 
 #include <nlohmann/json.hpp>
 

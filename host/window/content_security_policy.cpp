@@ -1,4 +1,4 @@
-#include "content_security_policy.h"
+#include "host/window/content_security_policy.h"
 
 namespace kelo::host {
 

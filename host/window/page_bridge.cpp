@@ -1,11 +1,11 @@
-#include "page_bridge.h"
+#include "host/window/page_bridge.h"
 
 #include <atomic>
 #include <memory>
 #include <nlohmann/json.hpp>
 
-#include "bridge_envelope.h"
-#include "page_script.h"
+#include "host/window/bridge_envelope.h"
+#include "host/window/page_script.h"
 
 namespace kelo::host {
 

@@ -3,11 +3,11 @@
 #include <ostream>
 #include <string_view>
 
-#include "app_description.h"
+#include "host/window/app_description.h"
 #include "device/event_sink.h"
 #include "host/commands/dispatcher.h"
-#include "page_channel.h"
-#include "page_listener.h"
+#include "host/window/page_channel.h"
+#include "host/window/page_listener.h"
 
 namespace kelo::host {
 

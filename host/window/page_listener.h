@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "app_origin.h"
+#include "host/window/app_origin.h"
 
 namespace kelo::host {
 

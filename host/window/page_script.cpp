@@ -1,4 +1,4 @@
-#include "page_script.h"
+#include "host/window/page_script.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,4 +1,4 @@
-#include "window_fit.h"
+#include "host/window/window_fit.h"
 
 namespace kelo::host {
 

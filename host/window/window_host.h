@@ -5,10 +5,10 @@
 #include <memory>
 #include <string>
 
-#include "app_description.h"
+#include "host/window/app_description.h"
 #include "assets/asset_table.h"
-#include "page_channel.h"
-#include "page_listener.h"
+#include "host/window/page_channel.h"
+#include "host/window/page_listener.h"
 
 namespace kelo::host {
 

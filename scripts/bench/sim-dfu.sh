@@ -8,7 +8,7 @@ cd "$(dirname "$0")/../.."
 BUILD=${BUILD:-build}
 BIN=$BUILD/bin
 
-for needed in "$BIN/kelo-sim" "$BIN/simos_usb_probe" "$BIN/simos_serial_probe"; do
+for needed in "$BIN/kelo-sim" "$BIN/kelo_sim_usb_probe" "$BIN/kelo_sim_serial_probe"; do
   if [ ! -x "$needed" ]; then
     echo "sim-dfu: $needed is missing (build it first)" >&2
     exit 1
@@ -20,13 +20,13 @@ if ! command -v dfu-util >/dev/null; then
 fi
 
 status=0
-transfer=$("$BIN/kelo-sim" --scenario boot -- "$BIN/simos_usb_probe" time 2000 2>/dev/null |
+transfer=$("$BIN/kelo-sim" --scenario boot -- "$BIN/kelo_sim_usb_probe" time 2000 2>/dev/null |
   sed -n 's/^control_transfer_ms //p')
 if [ -n "$transfer" ]; then echo "sim_control_transfer_ms: $transfer ms"; else status=1; fi
 
 image=resources/firmware/program.bin
 seconds=$("$BIN/kelo-sim" --scenario realistic -- bash -c \
-  "\"$BIN/simos_serial_probe\" touch 10000 >/dev/null || exit 1
+  "\"$BIN/kelo_sim_serial_probe\" touch 10000 >/dev/null || exit 1
    start=\$(date +%s%N)
    dfu-util -a 0 -s 0x08040000 -D \"$image\" >/dev/null 2>&1 || exit 1
    echo \$(( (\$(date +%s%N) - start) / 1000000 ))" 2>/dev/null)

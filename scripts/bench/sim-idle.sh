@@ -9,8 +9,8 @@ BUILD=${BUILD:-build}
 BIN=$BUILD/bin
 SECONDS_MEASURED=${SIM_IDLE_SECONDS:-4}
 
-if [ ! -x "$BIN/kelo-sim" ] || [ ! -x "$BIN/simos_usb_probe" ]; then
-  echo "sim-idle: $BIN/kelo-sim or $BIN/simos_usb_probe is missing (build them first)" >&2
+if [ ! -x "$BIN/kelo-sim" ] || [ ! -x "$BIN/kelo_sim_usb_probe" ]; then
+  echo "sim-idle: $BIN/kelo-sim or $BIN/kelo_sim_usb_probe is missing (build them first)" >&2
   exit 1
 fi
 
@@ -55,6 +55,6 @@ measure() {
 status=0
 hold=$((SECONDS_MEASURED + 2))
 measure sim_idle_cpu_percent - normal sleep "$hold" || status=1
-measure sim_idle_usb_open_cpu_percent sim_idle_usb_client_cpu_percent boot "$BIN/simos_usb_probe" hold "$hold" ||
+measure sim_idle_usb_open_cpu_percent sim_idle_usb_client_cpu_percent boot "$BIN/kelo_sim_usb_probe" hold "$hold" ||
   status=1
 exit "$status"

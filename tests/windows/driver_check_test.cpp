@@ -1,10 +1,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "host/drivers/windows_driver_operations.h"
-#include "support/temp_folder.h"
-#include "support/open_handles.h"
-#include "support/windows_test_paths.h"
+#include "host/drivers/windows/windows_driver_operations.h"
+#include "tests/support/temp_folder.h"
+#include "tests/windows/support/open_handles.h"
+#include "tests/windows/support/windows_test_paths.h"
 
 namespace kelo {
 namespace {

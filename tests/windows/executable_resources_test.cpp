@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "support/windows_test_paths.h"
+#include "tests/windows/support/windows_test_paths.h"
 
 namespace kelo {
 namespace {

@@ -8,8 +8,8 @@
 #include "device/clock.h"
 #include "host/commands/dispatcher.h"
 #include "host/platform/user_locale.h"
-#include "support/listing_serial_backend.h"
-#include "support/recording_reply.h"
+#include "tests/support/listing_serial_backend.h"
+#include "tests/support/recording_reply.h"
 
 namespace kelo {
 namespace {

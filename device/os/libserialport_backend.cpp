@@ -1,0 +1,163 @@
+#include "device/os/libserialport_backend.h"
+
+#include <libserialport.h>
+
+#include <cerrno>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#endif
+
+namespace kelo::device {
+
+namespace {
+
+struct PortListDeleter {
+  void operator()(sp_port** list) const { sp_free_port_list(list); }
+};
+struct PortDeleter {
+  void operator()(sp_port* port) const { sp_free_port(port); }
+};
+struct ConfigDeleter {
+  void operator()(sp_port_config* config) const { sp_free_config(config); }
+};
+using PortHandle = std::unique_ptr<sp_port, PortDeleter>;
+
+SerialFailure failure_from_errno() {
+#ifdef _WIN32
+  // libserialport reports the failed CreateFile through GetLastError, not errno.
+  switch (sp_last_error_code()) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return SerialFailure::NoSuchPort;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+      return SerialFailure::Busy;
+    default:
+      return SerialFailure::Io;
+  }
+#endif
+  switch (errno) {
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+      return SerialFailure::NoSuchPort;
+    case EBUSY:
+    case EACCES:
+    case EWOULDBLOCK:
+      return SerialFailure::Busy;
+    default:
+      return SerialFailure::Io;
+  }
+}
+
+class LibSerialPort final : public SerialPort {
+ public:
+  LibSerialPort(PortHandle port, unsigned timeout_ms) : port_(std::move(port)), timeout_ms_(timeout_ms) {}
+  ~LibSerialPort() override { sp_close(port_.get()); }
+
+  std::expected<std::size_t, SerialFailure> read(std::span<std::uint8_t> buffer) override {
+    if (buffer.empty()) return 0;
+    const auto count = sp_blocking_read(port_.get(), buffer.data(), buffer.size(), timeout_ms_);
+    if (count < 0) return std::unexpected(SerialFailure::Io);
+    return static_cast<std::size_t>(count);
+  }
+
+  std::expected<std::size_t, SerialFailure> write(std::span<const std::uint8_t> bytes) override {
+    if (bytes.empty()) return 0;
+    const auto count = sp_blocking_write(port_.get(), bytes.data(), bytes.size(), timeout_ms_);
+    if (count < 0) return std::unexpected(SerialFailure::Io);
+    return static_cast<std::size_t>(count);
+  }
+
+  std::expected<void, SerialFailure> set_dtr(bool level) override {
+    if (sp_set_dtr(port_.get(), level ? SP_DTR_ON : SP_DTR_OFF) != SP_OK) {
+      return std::unexpected(SerialFailure::Io);
+    }
+    return {};
+  }
+
+ private:
+  PortHandle port_;
+  unsigned timeout_ms_;
+};
+
+bool apply_settings(sp_port* port, const SerialSettings& settings) {
+  sp_port_config* raw = nullptr;
+  if (sp_new_config(&raw) != SP_OK) return false;
+  std::unique_ptr<sp_port_config, ConfigDeleter> config(raw);
+  return sp_set_config_baudrate(raw, static_cast<int>(settings.baud_rate)) == SP_OK &&
+         sp_set_config_bits(raw, 8) == SP_OK && sp_set_config_parity(raw, SP_PARITY_NONE) == SP_OK &&
+         sp_set_config_stopbits(raw, 1) == SP_OK &&
+         sp_set_config_flowcontrol(raw, SP_FLOWCONTROL_NONE) == SP_OK &&
+         sp_set_config_dtr(raw, settings.dtr ? SP_DTR_ON : SP_DTR_OFF) == SP_OK &&
+         sp_set_config_rts(raw, settings.rts ? SP_RTS_ON : SP_RTS_OFF) == SP_OK &&
+         sp_set_config(port, raw) == SP_OK;
+}
+
+#ifndef _WIN32
+// Windows opens serial ports exclusively by itself; on POSIX systems we ask
+// for it, so that a port held by another program of ours is refused.
+bool make_exclusive(sp_port* port) {
+  int fd = -1;
+  if (sp_get_port_handle(port, &fd) != SP_OK || fd < 0) return false;
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) return false;
+  ioctl(fd, TIOCEXCL);  // best effort: refused for ttys that do not support it
+  return true;
+}
+#endif
+
+}  // namespace
+
+std::expected<std::vector<SerialPortInfo>, SerialFailure> LibSerialPortBackend::list_ports() {
+  sp_port** raw = nullptr;
+  if (sp_list_ports(&raw) != SP_OK) return std::unexpected(SerialFailure::Io);
+  std::unique_ptr<sp_port*, PortListDeleter> list(raw);
+
+  std::vector<SerialPortInfo> ports;
+  for (sp_port** entry = raw; *entry != nullptr; ++entry) {
+    SerialPortInfo info;
+    const char* name = sp_get_port_name(*entry);
+    info.name = name ? name : "";
+    info.usb = sp_get_port_transport(*entry) == SP_TRANSPORT_USB;
+    if (info.usb) {
+      int vid = 0;
+      int pid = 0;
+      if (sp_get_port_usb_vid_pid(*entry, &vid, &pid) == SP_OK) {
+        info.vendor_id = static_cast<std::uint16_t>(vid);
+        info.product_id = static_cast<std::uint16_t>(pid);
+      } else {
+        info.usb = false;  // a USB port without identity cannot be a controller
+      }
+      if (const char* serial = sp_get_port_usb_serial(*entry)) info.serial_number = serial;
+    }
+    ports.push_back(std::move(info));
+  }
+  return ports;
+}
+
+std::expected<std::unique_ptr<SerialPort>, SerialFailure> LibSerialPortBackend::open(
+    const std::string& name, const SerialSettings& settings) {
+  sp_port* raw = nullptr;
+  if (sp_get_port_by_name(name.c_str(), &raw) != SP_OK) return std::unexpected(SerialFailure::NoSuchPort);
+  PortHandle port(raw);
+  errno = 0;
+  if (sp_open(raw, SP_MODE_READ_WRITE) != SP_OK) return std::unexpected(failure_from_errno());
+#ifndef _WIN32
+  if (!make_exclusive(raw)) {
+    sp_close(raw);
+    return std::unexpected(SerialFailure::Busy);
+  }
+#endif
+  if (!apply_settings(raw, settings)) {
+    sp_close(raw);
+    return std::unexpected(SerialFailure::Config);
+  }
+  return std::make_unique<LibSerialPort>(std::move(port), static_cast<unsigned>(settings.timeout.count()));
+}
+
+}  // namespace kelo::device

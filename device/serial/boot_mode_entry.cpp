@@ -1,0 +1,33 @@
+#include "device/serial/boot_mode_entry.h"
+
+#include "device/serial/discovery.h"
+
+namespace kelo::device {
+
+namespace {
+
+constexpr SerialSettings kTouchSettings{
+    .baud_rate = 1200, .dtr = false, .rts = false, .timeout = std::chrono::milliseconds(10)};
+constexpr std::chrono::milliseconds kSettleDelay{500};
+constexpr std::chrono::milliseconds kSearchPause{250};
+constexpr int kSearchAttempts = 30;
+
+}  // namespace
+
+asio::awaitable<std::expected<DevicePort, DeviceError>> enter_boot_mode(DeviceServices& services,
+                                                                        DevicePort port) {
+  // The touch: the controller restarts into its boot loader when its port is
+  // opened at 1200 baud and closed again, without a byte exchanged.
+  auto touched = services.serial.open(port.portName, kTouchSettings);
+  if (!touched) co_return std::unexpected(DeviceError::Disconnected);
+  touched->reset();  // closed at once: the port is never held across a wait
+
+  co_await services.clock.pause(kSettleDelay);
+  for (int attempt = 1; attempt <= kSearchAttempts; ++attempt) {
+    if (auto boot_port = locate_boot_port(services.serial)) co_return std::move(*boot_port);
+    co_await services.clock.pause(kSearchPause);
+  }
+  co_return std::unexpected(DeviceError::BootModeFail);
+}
+
+}  // namespace kelo::device

@@ -1,0 +1,23 @@
+#include "device/serial/serial_reads.h"
+
+#include <algorithm>
+
+namespace kelo::device {
+
+std::expected<std::uint8_t, ReadMiss> read_byte(SerialPort& port) {
+  std::uint8_t byte = 0;
+  if (auto read = read_exact(port, std::span(&byte, 1)); !read) return std::unexpected(read.error());
+  return byte;
+}
+
+std::expected<void, ReadMiss> read_exact(SerialPort& port, std::span<std::uint8_t> bytes) {
+  while (!bytes.empty()) {
+    auto count = port.read(bytes);
+    if (!count) return std::unexpected(ReadMiss::PortFailed);
+    if (*count == 0) return std::unexpected(ReadMiss::TimedOut);
+    bytes = bytes.subspan(std::min(*count, bytes.size()));
+  }
+  return {};
+}
+
+}  // namespace kelo::device

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <span>
+
+#include "device/serial_port.h"
+
+namespace kelo::device {
+
+// Why a read gave no data. A time-out is the line being quiet; a port failure
+// means the port itself is gone or broken, and reading again at once would
+// only fail again.
+enum class ReadMiss : std::uint8_t { TimedOut, PortFailed };
+
+// Reads exactly one byte within the port's time-out.
+std::expected<std::uint8_t, ReadMiss> read_byte(SerialPort& port);
+
+// Fills `bytes` completely; a quiet gap of one port time-out ends it.
+std::expected<void, ReadMiss> read_exact(SerialPort& port, std::span<std::uint8_t> bytes);
+
+}  // namespace kelo::device

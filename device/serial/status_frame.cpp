@@ -1,0 +1,60 @@
+#include "device/serial/status_frame.h"
+
+#include <array>
+
+#include "device/serial/serial_reads.h"
+
+namespace kelo::device {
+
+namespace {
+
+constexpr std::uint8_t kSync1 = 0xFF;
+constexpr std::uint8_t kSync2 = 0x0F;
+
+// Header after the two sync bytes: reserved word, tag, length.
+constexpr std::size_t kHeaderSize = 2 + 2 + 4;
+
+std::uint16_t little_endian16(const std::uint8_t* bytes) {
+  return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
+}
+
+std::uint32_t little_endian32(const std::uint8_t* bytes) {
+  return static_cast<std::uint32_t>(bytes[0]) | (static_cast<std::uint32_t>(bytes[1]) << 8) |
+         (static_cast<std::uint32_t>(bytes[2]) << 16) | (static_cast<std::uint32_t>(bytes[3]) << 24);
+}
+
+FrameMiss frame_miss(ReadMiss miss) {
+  return miss == ReadMiss::PortFailed ? FrameMiss::PortFailed : FrameMiss::Broken;
+}
+
+}  // namespace
+
+std::expected<StatusFrame, FrameMiss> read_status_frame(SerialPort& port, Clock& clock,
+                                                        std::chrono::milliseconds window) {
+  const auto deadline = clock.now() + window;
+  while (true) {
+    if (clock.now() > deadline) return std::unexpected(FrameMiss::TimedOut);
+
+    auto first = read_byte(port);
+    // A failed port fails every read at once; hunting on would spin.
+    if (!first && first.error() == ReadMiss::PortFailed) return std::unexpected(FrameMiss::PortFailed);
+    if (!first || *first != kSync1) continue;
+
+    auto second = read_byte(port);
+    if (!second && second.error() == ReadMiss::PortFailed) return std::unexpected(FrameMiss::PortFailed);
+    if (!second || *second != kSync2) continue;  // a wrong second byte is consumed
+
+    std::array<std::uint8_t, kHeaderSize> header{};
+    if (auto read = read_exact(port, header); !read) return std::unexpected(frame_miss(read.error()));
+    const auto length = little_endian32(&header[4]);
+    if (length > kMaxFramePayload) continue;
+
+    StatusFrame frame;
+    frame.tag = little_endian16(&header[2]);
+    frame.payload.resize(length);
+    if (auto read = read_exact(port, frame.payload); !read) return std::unexpected(frame_miss(read.error()));
+    return frame;
+  }
+}
+
+}  // namespace kelo::device

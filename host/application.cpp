@@ -1,0 +1,77 @@
+#include "host/application.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+#include "device/clock.h"
+#include "device/os/libserialport_backend.h"
+#include "device/os/libusb_backend.h"
+#include "host/commands/dispatcher.h"
+#include "host/drivers/platform_driver_operations.h"
+#include "host/platform/executable_dir.h"
+#include "host/platform/user_locale.h"
+#include "host/runtime.h"
+#include "host/window/page_bridge.h"
+#include "host/window/window_host.h"
+
+namespace kelo::host {
+
+namespace {
+
+// Closing the window ends the process at once: a device command still
+// running on a worker (blocked in a serial read for minutes, perhaps) is
+// abandoned rather than joined, and the system releases what it held.
+[[noreturn]] void end_process(int status) {
+  std::cout.flush();
+  std::cerr.flush();
+  std::fflush(nullptr);
+  std::_Exit(status);
+}
+
+[[noreturn]] void fatal(const std::string& message) {
+  std::cerr << "kelo-factory-reset: " << message << '\n';
+  end_process(EXIT_FAILURE);
+}
+
+}  // namespace
+
+void run(const assets::AssetTable& page) {
+  auto resource_dir = executable_dir();
+  if (!resource_dir) {
+    // The firmware images will be reported missing when a command needs them.
+    std::cerr << "kelo-factory-reset: " << resource_dir.error() << '\n';
+  }
+  const std::filesystem::path resources = resource_dir.value_or(std::filesystem::path());
+
+  auto window = make_window_host(kApp, page, resources);
+  if (!window) fatal("running the application failed: " + window.error());
+  WindowHost& host = **window;
+
+  device::LibSerialPortBackend serial;
+  device::LibUsbBackend usb;
+  device::SystemClock clock;
+  auto drivers = make_platform_driver_operations();
+  Runtime runtime;
+  PageEventSink events(host);
+  CommandEnvironment environment{
+      .devices = {serial, usb, clock, resources},
+      .events = events,
+      .drivers = *drivers,
+      .user_locale = user_locale_name,
+      .diagnostics = std::cout,
+      .executor = runtime.executor(),
+  };
+  Dispatcher dispatcher(environment);
+  PageBridge bridge(kApp, dispatcher, host, std::cout, std::cerr);
+
+  if (auto created = host.create_main_window(bridge); !created) {
+    fatal("failed to set up the application: " + created.error());
+  }
+  host.fit_main_window();
+  host.run_event_loop();
+  end_process(EXIT_SUCCESS);
+}
+
+}  // namespace kelo::host

@@ -1,0 +1,11 @@
+#include "host/drivers/platform_driver_operations.h"
+
+#include "host/drivers/windows/windows_driver_operations.h"
+
+namespace kelo::host {
+
+std::unique_ptr<DriverOperations> make_platform_driver_operations() {
+  return std::make_unique<WindowsDriverOperations>(system_windows_driver_setup());
+}
+
+}  // namespace kelo::host

@@ -1,0 +1,129 @@
+// The page's side of the bridge on WebKitGTK, loaded into the web process.
+// It gives every document window.webkit.messageHandlers.ipc.postMessage
+// and passes each message to the host together with where it came from
+// (main frame or not, the document's URI); the host decides whether to
+// accept it. It also passes on the page's console lines, its uncaught
+// errors and refused loads, so that the host can write them out: the web
+// process of an ephemeral session reports no console messages itself.
+#include <webkit2/webkit-web-extension.h>
+
+#include <string>
+
+#include "host/window/linux/gtk_page_extension_protocol.h"
+
+namespace protocol = kelo::host::gtk_page_extension;
+
+namespace {
+
+WebKitWebExtension* g_extension = nullptr;
+
+// Called with the native `send(fromPage, text)`: wraps the console and
+// reports what goes wrong on the page.
+constexpr const char* kConsoleForwarding = R"JS((function (send) {
+  const text = (value) => {
+    if (typeof value === "string") return value;
+    if (value instanceof Error) return value.stack || String(value);
+    try {
+      const json = JSON.stringify(value);
+      return json === undefined ? String(value) : json;
+    } catch {
+      return String(value);
+    }
+  };
+  for (const level of ["log", "info", "warn", "error", "debug"]) {
+    const original = console[level];
+    console[level] = function (...values) {
+      send(true, values.map(text).join(" "));
+      return original.apply(this, values);
+    };
+  }
+  addEventListener("error", (event) =>
+    send(false, "uncaught " + event.message + " (" + event.filename + ":" + event.lineno + ")"));
+  addEventListener("unhandledrejection", (event) => send(false, "unhandled rejection: " + text(event.reason)));
+  addEventListener("securitypolicyviolation", (event) =>
+    send(false, "refused by the content-security policy (" + event.effectiveDirective + "): " + event.blockedURI));
+}))JS";
+
+// Who posts through one document's functions.
+struct Poster {
+  guint64 page_id;
+  bool main_frame;
+  std::string uri;
+};
+
+void send_to_view(const Poster& poster, WebKitUserMessage* message) {
+  if (WebKitWebPage* page = webkit_web_extension_get_page(g_extension, poster.page_id)) {
+    webkit_web_page_send_message_to_view(page, message, nullptr, nullptr, nullptr);
+  } else {
+    g_object_ref_sink(message);
+    g_object_unref(message);
+  }
+}
+
+void post_message(JSCValue* value, gpointer user_data) {
+  const auto& poster = *static_cast<const Poster*>(user_data);
+  char* text = jsc_value_is_string(value) ? jsc_value_to_string(value) : jsc_value_to_json(value, 0);
+  send_to_view(poster,
+               webkit_user_message_new(protocol::kPageMessage,
+                                       g_variant_new(protocol::kPageMessageType, text != nullptr ? text : "",
+                                                     poster.main_frame, poster.uri.c_str())));
+  g_free(text);
+}
+
+void send_console_line(gboolean from_page, const char* text, gpointer user_data) {
+  const auto& poster = *static_cast<const Poster*>(user_data);
+  send_to_view(poster, webkit_user_message_new(protocol::kConsoleMessage,
+                                               g_variant_new(protocol::kConsoleMessageType, from_page,
+                                                             text != nullptr ? text : "")));
+}
+
+void delete_poster(gpointer data) { delete static_cast<Poster*>(data); }
+
+void set_member(JSCValue* object, const char* name, JSCValue* value) {
+  jsc_value_object_set_property(object, name, value);
+  g_object_unref(value);
+}
+
+void install_message_handler(JSCContext* context, const Poster& poster) {
+  JSCValue* function =
+      jsc_value_new_function(context, "postMessage", G_CALLBACK(post_message), new Poster(poster),
+                             delete_poster, G_TYPE_NONE, 1, JSC_TYPE_VALUE);
+  JSCValue* ipc = jsc_value_new_object(context, nullptr, nullptr);
+  set_member(ipc, "postMessage", function);
+  JSCValue* handlers = jsc_value_new_object(context, nullptr, nullptr);
+  set_member(handlers, "ipc", ipc);
+  JSCValue* webkit = jsc_value_new_object(context, nullptr, nullptr);
+  set_member(webkit, "messageHandlers", handlers);
+  JSCValue* global = jsc_context_get_global_object(context);
+  set_member(global, "webkit", webkit);
+  g_object_unref(global);
+}
+
+void install_console_forwarding(JSCContext* context, const Poster& poster) {
+  JSCValue* send = jsc_value_new_function(context, "send", G_CALLBACK(send_console_line), new Poster(poster),
+                                          delete_poster, G_TYPE_NONE, 2, G_TYPE_BOOLEAN, G_TYPE_STRING);
+  JSCValue* forwarding = jsc_context_evaluate(context, kConsoleForwarding, -1);
+  JSCValue* result = jsc_value_function_call(forwarding, JSC_TYPE_VALUE, send, G_TYPE_NONE);
+  g_object_unref(result);
+  g_object_unref(forwarding);
+  g_object_unref(send);
+}
+
+void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
+  if (world != webkit_script_world_get_default()) return;
+  const char* uri = webkit_frame_get_uri(frame);
+  const Poster poster{webkit_web_page_get_id(page), webkit_frame_is_main_frame(frame) != FALSE,
+                      uri != nullptr ? uri : ""};
+  JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
+  install_message_handler(context, poster);
+  install_console_forwarding(context, poster);
+  g_object_unref(context);
+}
+
+}  // namespace
+
+extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension* extension) {
+  g_extension = extension;
+  g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
+                   G_CALLBACK(on_window_object_cleared), nullptr);
+}

@@ -1,0 +1,84 @@
+#include "sim/kelo_sim/options.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace kelo::sim::umockdev {
+
+namespace {
+
+std::expected<double, std::string> parse_scale(const std::string& text) {
+  char* end = nullptr;
+  const double scale = std::strtod(text.c_str(), &end);
+  if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(scale) || scale <= 0 ||
+      scale > 1000) {
+    return std::unexpected("a time scale is a number above 0 and at most 1000, not \"" + text + "\"");
+  }
+  return scale;
+}
+
+}  // namespace
+
+std::expected<Options, std::string> parse_options(std::span<const std::string> arguments,
+                                                  std::optional<std::string> environment_time_scale) {
+  Options options;
+  if (environment_time_scale) {
+    auto scale = parse_scale(*environment_time_scale);
+    if (!scale) return std::unexpected("KELO_SIM_TIME_SCALE: " + scale.error());
+    options.time_scale = *scale;
+  }
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    const auto value = [&]() -> std::expected<std::string, std::string> {
+      if (i + 1 >= arguments.size()) return std::unexpected(argument + " needs a value");
+      return arguments[++i];
+    };
+    if (argument == "--") {
+      options.program.assign(arguments.begin() + static_cast<std::ptrdiff_t>(i) + 1, arguments.end());
+      break;
+    }
+    if (argument == "--list") {
+      options.list = true;
+    } else if (argument == "--help" || argument == "-h") {
+      options.help = true;
+    } else if (argument == "--verbose" || argument == "-v") {
+      options.verbose = true;
+    } else if (argument == "--scenario") {
+      auto name = value();
+      if (!name) return std::unexpected(name.error());
+      options.scenario = *name;
+    } else if (argument == "--flash-dump") {
+      auto file = value();
+      if (!file) return std::unexpected(file.error());
+      options.flash_dump = *file;
+    } else if (argument == "--time-scale") {
+      auto text = value();
+      if (!text) return std::unexpected(text.error());
+      auto scale = parse_scale(*text);
+      if (!scale) return std::unexpected(scale.error());
+      options.time_scale = *scale;
+    } else {
+      return std::unexpected("unknown argument \"" + argument + "\" (the program to run follows \"--\")");
+    }
+  }
+  if (!options.list && !options.help && options.program.empty()) {
+    return std::unexpected(std::string("no program to run: kelo-sim [options] -- PROGRAM [ARGS...]"));
+  }
+  return options;
+}
+
+const char* usage_text() {
+  return "usage: kelo-sim [--scenario NAME] [--flash-dump FILE] [--time-scale X] [--verbose] -- PROGRAM "
+         "[ARGS...]\n"
+         "       kelo-sim --list\n"
+         "Runs PROGRAM against an emulated KELO controller (umockdev preload). When PROGRAM has ended,\n"
+         "--flash-dump writes the controller's whole flash from its base address to FILE; kelo-sim exits\n"
+         "with PROGRAM's exit code.\n"
+         "  --scenario NAME   the controller's scenario (default: normal; --list names them)\n"
+         "  --time-scale X    multiplies the scenario's device timings (also KELO_SIM_TIME_SCALE)\n"
+         "  --verbose         tells on standard error what the controller does (also KELO_SIM_VERBOSE=1)\n"
+         "Acting as the user: write lines such as \"press-reset 2\", \"unplug\" or \"plug\" to the FIFO\n"
+         "named by KELO_SIM_CONTROL (set for PROGRAM; kelo-sim makes it when it does not exist).\n";
+}
+
+}  // namespace kelo::sim::umockdev

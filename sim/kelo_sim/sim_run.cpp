@@ -1,0 +1,231 @@
+#include "sim/kelo_sim/sim_run.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+#include <umockdev.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+#include "sim/umockdev/bus_mirror.h"
+#include "sim/kelo_sim/child_process.h"
+#include "sim/kelo_sim/control_command.h"
+#include "sim/kelo_sim/control_fifo.h"
+#include "device/clock.h"
+#include "sim/model/emulator.h"
+#include "sim/umockdev/waker.h"
+
+extern char** environ;
+
+namespace kelo::sim::umockdev {
+
+namespace {
+
+constexpr int kForwardedSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+void say(const std::string& line) { std::fprintf(stderr, "kelo-sim: %s\n", line.c_str()); }
+
+// Signals for the program arrive through a signalfd; the block is inherited
+// by umockdev's worker thread, so it must come before the testbed.
+int block_signals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int number : kForwardedSignals) sigaddset(&set, number);
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+  return signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
+}
+
+// Milliseconds until the emulator's next deadline, rounded up; -1 when it
+// has none.
+int poll_timeout(Emulator& emulator, device::Clock& clock) {
+  const auto deadline = emulator.next_deadline();
+  if (!deadline) return -1;
+  const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*deadline - clock.now()).count();
+  return static_cast<int>(std::clamp<long long>(wait, 0, 60'000));
+}
+
+void act(const ControlCommand& command, Controller& controller, const BusMirror::Log& log) {
+  switch (command.kind) {
+    case ControlCommand::Kind::PressReset:
+      if (command.presses == 1) {
+        log("the user presses reset");
+        controller.press_reset();
+      } else {
+        log("the user presses reset " + std::to_string(command.presses) + " times");
+        controller.double_press_reset();
+      }
+      break;
+    case ControlCommand::Kind::Unplug:
+      log("the user pulls the cable");
+      controller.unplug();
+      break;
+    case ControlCommand::Kind::Plug:
+      log("the user plugs the cable in");
+      controller.replug();
+      break;
+  }
+}
+
+bool write_flash_dump(const std::filesystem::path& path, const std::vector<std::uint8_t>& flash) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(flash.data()), static_cast<std::streamsize>(flash.size()));
+  out.close();
+  return out.good();
+}
+
+// The part of a run that needs the testbed: the controller on the emulated
+// bus, the program, the event loop.
+class Run {
+ public:
+  Run(UMockdevTestbed* testbed, Emulator& emulator, device::Clock& clock, Waker& waker, BusMirror::Log log)
+      : emulator_(emulator),
+        clock_(clock),
+        waker_(waker),
+        log_(log),
+        mirror_(testbed, emulator, waker, log) {}
+
+  std::expected<void, std::string> start() {
+    if (auto started = mirror_.start(); !started) return started;
+    mirror_.follow();
+    return {};
+  }
+
+  // Serves the controller until the child ends.
+  void loop(ChildProcess& child, ControlFifo& control, int signals) {
+    while (true) {
+      std::vector<pollfd> fds = {{child.pidfd(), POLLIN, 0},
+                                 {waker_.fd(), POLLIN, 0},
+                                 {control.fd(), POLLIN, 0},
+                                 {signals, POLLIN, 0}};
+      const auto ttys = mirror_.ttys();
+      std::vector<std::pair<EmulatedTty*, std::size_t>> polled;
+      std::vector<std::pair<EmulatedTty*, std::size_t>> watched;
+      for (auto* tty : ttys) {
+        if (auto request = tty->poll_request()) {
+          polled.emplace_back(tty, fds.size());
+          fds.push_back(*request);
+        }
+        if (tty->close_watch_fd() >= 0) {
+          watched.emplace_back(tty, fds.size());
+          fds.push_back({tty->close_watch_fd(), POLLIN, 0});
+        }
+      }
+      if (poll(fds.data(), fds.size(), poll_timeout(emulator_, clock_)) < 0 && errno != EINTR) {
+        say(std::string("poll: ") + std::strerror(errno));
+        return;
+      }
+      if (fds[0].revents) return;
+      if (fds[1].revents) waker_.drain();
+      if (fds[2].revents) {
+        for (const auto& line : control.read_lines()) {
+          const auto command = parse_control_command(line);
+          if (command) {
+            act(*command, emulator_.controller(0), log_);
+          } else if (!command.error().empty()) {
+            say("control: " + command.error());
+          }
+        }
+      }
+      if (fds[3].revents) forward_signals(child, signals);
+      for (const auto& [tty, index] : polled) {
+        if (fds[index].revents) tty->serve(fds[index].revents);
+      }
+      for (const auto& [tty, index] : watched) {
+        if (fds[index].revents) tty->note_closes();
+      }
+      emulator_.update();
+      mirror_.follow();
+      for (auto* tty : mirror_.ttys()) tty->deliver();
+    }
+  }
+
+ private:
+  void forward_signals(ChildProcess& child, int signals) {
+    signalfd_siginfo info{};
+    while (read(signals, &info, sizeof info) == sizeof info) child.signal(static_cast<int>(info.ssi_signo));
+  }
+
+  Emulator& emulator_;
+  device::Clock& clock_;
+  Waker& waker_;
+  BusMirror::Log log_;
+  BusMirror mirror_;
+};
+
+}  // namespace
+
+int run_testbed(const Options& options, const Scenario& scenario) {
+  const bool verbose = options.verbose || (std::getenv("KELO_SIM_VERBOSE") &&
+                                           std::string(std::getenv("KELO_SIM_VERBOSE")) == "1");
+  const BusMirror::Log log = [verbose](const std::string& line) {
+    if (verbose) say(line);
+  };
+
+  const int signals = block_signals();
+  if (signals < 0) {
+    say(std::string("signalfd: ") + std::strerror(errno));
+    return kOwnFailure;
+  }
+  auto waker = Waker::create();
+  if (!waker) {
+    say(waker.error());
+    close(signals);
+    return kOwnFailure;
+  }
+
+  device::SystemClock clock;
+  Emulator emulator(clock);
+  emulator.add_controller(scale_timings(scenario.config(), options.time_scale));
+
+  // Makes the testbed's root and sets UMOCKDEV_DIR in our environment.
+  UMockdevTestbed* testbed = umockdev_testbed_new();
+  gchar* root = umockdev_testbed_get_root_dir(testbed);
+  const std::filesystem::path testbed_root = root;
+  g_free(root);
+
+  int status = kOwnFailure;
+  {
+    Run run(testbed, emulator, clock, *waker, log);
+    const char* control_path = std::getenv("KELO_SIM_CONTROL");
+    auto control = ControlFifo::open(control_path && *control_path ? std::filesystem::path(control_path)
+                                                                   : testbed_root / "control");
+    auto started = run.start();
+    if (!control) {
+      say(control.error());
+    } else if (!started) {
+      say("cannot set up the testbed: " + started.error());
+    } else {
+      log("scenario " + std::string(scenario.name) + ", control FIFO " + control->path().string());
+      auto child = ChildProcess::spawn(
+          options.program, preloaded_environment(environ, {"KELO_SIM_CONTROL=" + control->path().string()}));
+      if (!child) {
+        say(child.error());
+        status = child.error().find("No such file") != std::string::npos ? kProgramNotFound : kCannotRun;
+      } else {
+        run.loop(*child, *control, signals);
+        auto exit_code = child->wait();
+        if (!exit_code) say(exit_code.error());
+        status = exit_code.value_or(kOwnFailure);
+      }
+    }
+  }
+
+  if (options.flash_dump && status != kOwnFailure && status != kCannotRun && status != kProgramNotFound) {
+    if (!write_flash_dump(*options.flash_dump, emulator.controller(0).flash())) {
+      say("cannot write the flash dump " + options.flash_dump->string());
+      if (status == 0) status = kOwnFailure;
+    }
+  }
+  g_object_unref(testbed);
+  close(signals);
+  return status;
+}
+
+}  // namespace kelo::sim::umockdev

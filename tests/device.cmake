@@ -1,0 +1,38 @@
+# The device link: the DFU engine, the serial side and the installation
+# commands on the in-process emulator; the real bindings under kelo-sim.
+if(TARGET kelo_sim)
+  file(GLOB_RECURSE KELO_DEVICE_TESTS CONFIGURE_DEPENDS
+    ${CMAKE_CURRENT_SOURCE_DIR}/device/*_test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/device/dfu/interposed_usb.cpp)
+  list(FILTER KELO_DEVICE_TESTS EXCLUDE REGEX "/system/")
+  kelo_add_test(device_tests SOURCES ${KELO_DEVICE_TESTS} LIBS kelo_sim kelo_host kelo_device_platform)
+else()
+  # Without the emulator (the Windows cross build): the parsers and the listing.
+  kelo_add_test(device_tests
+    SOURCES
+      ${CMAKE_CURRENT_SOURCE_DIR}/device/dfu/descriptor_reading_test.cpp
+      ${CMAKE_CURRENT_SOURCE_DIR}/device/dfu/memory_layout_test.cpp
+      ${CMAKE_CURRENT_SOURCE_DIR}/device/serial/discovery_test.cpp
+      ${CMAKE_CURRENT_SOURCE_DIR}/device/os/serial_listing_test.cpp
+    LIBS kelo_host kelo_device_platform)
+endif()
+
+if(NOT TARGET kelo-sim)
+  return()
+endif()
+
+add_executable(dfu_probe ${CMAKE_CURRENT_SOURCE_DIR}/device/dfu/system/dfu_probe.cpp)
+target_link_libraries(dfu_probe PRIVATE kelo_device_platform)
+
+add_executable(dfu_system_tests ${CMAKE_CURRENT_SOURCE_DIR}/device/dfu/system/dfu_system_test.cpp)
+target_link_libraries(dfu_system_tests PRIVATE GTest::gtest GTest::gtest_main GTest::gmock)
+target_compile_definitions(dfu_system_tests PRIVATE KELO_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}"
+  KELO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+add_dependencies(dfu_system_tests kelo-sim dfu_probe kelo_sim_serial_probe)
+gtest_discover_tests(dfu_system_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS system TIMEOUT 150)
+
+add_executable(status_reset_probe ${CMAKE_CURRENT_SOURCE_DIR}/device/system/reset_probe.cpp)
+target_link_libraries(status_reset_probe PRIVATE kelo_device_platform)
+add_test(NAME status_whole_reset_under_kelo_sim
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/device/system/whole_reset.sh
+    $<TARGET_FILE:kelo-sim> $<TARGET_FILE:status_reset_probe> ${CMAKE_SOURCE_DIR}/resources)
+set_tests_properties(status_whole_reset_under_kelo_sim PROPERTIES LABELS system TIMEOUT 180)

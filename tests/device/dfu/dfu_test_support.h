@@ -1,0 +1,64 @@
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "device/usb_backend.h"
+#include "sim/model/controller_log.h"
+#include "tests/support/resource_dir.h"
+
+namespace kelo::test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Deterministic bytes that are neither 0x00 nor 0xFF throughout.
+inline Bytes image_of(std::size_t length, unsigned seed = 1) {
+  std::mt19937 random(seed);
+  Bytes bytes(length);
+  for (auto& b : bytes) b = static_cast<std::uint8_t>(random());
+  return bytes;
+}
+
+// Open file descriptors of this process.
+inline std::size_t open_descriptors() {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
+  return count;
+}
+
+// The DFU class requests (DNLOAD, GETSTATUS, CLRSTATUS...) among those the device saw.
+inline std::size_t dfu_class_requests(const sim::ControllerLog& log) {
+  std::size_t count = 0;
+  for (const auto& request : log.requests) {
+    if (request.setup.request_type == 0x21 || request.setup.request_type == 0xA1) ++count;
+  }
+  return count;
+}
+
+// Stands between the download and another USB backend: `on_transfer` may
+// change what a control transfer returns (the reply bytes or the result),
+// `on_reset` what a USB reset answers.
+class InterposedUsb final : public device::UsbBackend {
+ public:
+  using TransferHook = std::function<void(const device::UsbSetup&, std::span<std::uint8_t>,
+                                          std::expected<std::size_t, device::UsbFailure>&)>;
+  using ResetHook = std::function<void(std::expected<void, device::UsbFailure>&)>;
+  struct Hooks {
+    TransferHook on_transfer = [](const auto&, auto, auto&) {};
+    ResetHook on_reset = [](auto&) {};
+  };
+  InterposedUsb(device::UsbBackend& inner, Hooks hooks) : inner_(inner), hooks_(std::move(hooks)) {}
+  std::expected<std::unique_ptr<device::UsbContext>, device::UsbFailure> create_context() override;
+
+ private:
+  device::UsbBackend& inner_;
+  Hooks hooks_;
+};
+
+}  // namespace kelo::test

@@ -1,0 +1,276 @@
+// What the download makes of a boot loader that misbehaves once it is open:
+// odd start states, stalls, a device leaving the bus, one that stays busy,
+// sync states, short replies and resets that answer oddly.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "device/dfu/dfu_download.h"
+#include "device/dfu/image_download.h"
+#include "tests/device/dfu/dfu_test_support.h"
+#include "tests/support/run_task.h"
+#include "sim/in_process/test_rig.h"
+
+namespace kelo::device {
+namespace {
+
+using namespace std::chrono_literals;
+using test::ResourceDir;
+namespace dfu = sim::dfu;
+
+constexpr std::size_t kImageLength = 40000;  // 20 blocks of 2 KiB
+
+class DownloadFaults : public testing::Test {
+ protected:
+  sim::Controller& add_boot_loader(const std::function<void(sim::ControllerConfig&)>& configure = {}) {
+    sim::ControllerConfig config;
+    config.power_up = sim::PowerUp::BootLoader;
+    config.layout = sim::FlashLayout::uniform_128k();
+    if (configure) configure(config);
+    return bench.add_controller(config);
+  }
+  std::expected<void, DeviceError> flash(UsbBackend& usb) {
+    resources.write("firmware/setup.bin", test::image_of(kImageLength));
+    DeviceServices services{bench.serial, usb, bench.clock, resources.path()};
+    return test::run_task(flash_image(services, "firmware/setup.bin"));
+  }
+  std::expected<void, DeviceError> flash() { return flash(bench.usb); }
+
+  sim::TestRig bench;
+  ResourceDir resources;
+};
+
+struct StartCase {
+  dfu::State start_state;
+  bool written;
+};
+
+class StartState : public DownloadFaults, public testing::WithParamInterface<StartCase> {};
+
+TEST_P(StartState, OnlyIdleOrAClearableErrorLetsTheDownloadStart) {
+  auto& controller = add_boot_loader([](auto& c) { c.dfu.start_state = GetParam().start_state; });
+  const auto written = flash();
+  const auto record = controller.dfu_record();
+  if (GetParam().written) {
+    EXPECT_TRUE(written);
+    EXPECT_EQ(controller.read_flash(kImageStartAddress, kImageLength), test::image_of(kImageLength));
+  } else {
+    EXPECT_EQ(written, std::unexpected(DeviceError::UploadError));
+    EXPECT_TRUE(record.erased_pages.empty());
+    EXPECT_TRUE(record.blocks.empty());
+  }
+  EXPECT_EQ(record.clear_statuses, GetParam().start_state == dfu::State::Error ? 1u : 0u);
+  EXPECT_EQ(record.aborts, 0u);
+  EXPECT_TRUE(bench.all_released());
+}
+
+INSTANTIATE_TEST_SUITE_P(States, StartState,
+                         testing::Values(StartCase{dfu::State::DfuIdle, true},
+                                         StartCase{dfu::State::Error, true},
+                                         StartCase{dfu::State::DnloadIdle, false},
+                                         StartCase{dfu::State::UploadIdle, false}));
+
+// Faults that strike in the middle: the answer is UploadError, and the
+// interface, the device and the context are given back all the same.
+struct MidwayCase {
+  const char* name;
+  std::function<void(sim::ControllerConfig&)> configure;
+};
+
+class Midway : public DownloadFaults, public testing::WithParamInterface<MidwayCase> {};
+
+TEST_P(Midway, IsUploadErrorWithEverythingReleased) {
+  add_boot_loader(GetParam().configure);
+  const auto descriptors_before = test::open_descriptors();
+  EXPECT_EQ(flash(), std::unexpected(DeviceError::UploadError));
+  EXPECT_TRUE(bench.all_released());
+  EXPECT_EQ(test::open_descriptors(), descriptors_before);
+}
+
+constexpr std::uint8_t kDnload = 1;
+constexpr std::uint8_t kGetStatus = 3;
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, Midway,
+    testing::Values(MidwayCase{"VanishesDuringErase",
+                               [](auto& c) {
+                                 c.faults.vanish.push_back({sim::Phase::Erase, 1});
+                               }},
+                    MidwayCase{"VanishesMidData",
+                               [](auto& c) {
+                                 c.faults.vanish.push_back({sim::Phase::DataBlock, 10});
+                               }},
+                    MidwayCase{"VanishesAndComesBack",
+                               [](auto& c) {
+                                 c.faults.vanish.push_back({sim::Phase::DataBlock, 3, 100ms});
+                               }},
+                    MidwayCase{"VanishesAtEndOfImage",
+                               [](auto& c) {
+                                 c.faults.vanish.push_back({sim::Phase::EndOfImage, 1});
+                               }},
+                    MidwayCase{"StallsADataBlock",
+                               [](auto& c) {
+                                 c.faults.stalls.push_back({dfu::kClassOut, kDnload, std::uint16_t{7}, 1, 1});
+                               }},
+                    MidwayCase{"StallsAStatusRequest",
+                               [](auto& c) {
+                                 c.faults.stalls.push_back({dfu::kClassIn, kGetStatus, std::nullopt, 4, 1});
+                               }},
+                    // The layout names fewer pages than the image needs.
+                    MidwayCase{"LayoutRunsOutOfPages",
+                               [](auto& c) { c.alt_names = {"@Internal Flash  /0x08000000/01*001Kg"}; }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DownloadFaults, DeviceStuckBusyEndsAtTheWaitBound) {
+  auto& controller = add_boot_loader([](auto& c) { c.dfu.busy_forever = true; });
+  EXPECT_EQ(flash(), std::unexpected(DeviceError::UploadError));
+  // The first erase never ends; the wait gives up 60 s after it began.
+  EXPECT_EQ(bench.elapsed(), kDownloadWaitBound);
+  EXPECT_EQ(controller.dfu_record().erased_pages.size(), 1u);
+  EXPECT_TRUE(controller.dfu_record().blocks.empty());
+  EXPECT_TRUE(bench.all_released());
+}
+
+TEST_F(DownloadFaults, PollTimeoutsBeyondTheBoundAreCutToIt) {
+  auto& controller = add_boot_loader();
+  test::InterposedUsb usb(bench.usb, {.on_transfer = [](const UsbSetup& setup, std::span<std::uint8_t> reply,
+                                                        std::expected<std::size_t, UsbFailure>& result) {
+                            if (setup.request == kGetStatus && result && reply[4] == 4) {
+                              reply[1] = reply[2] = reply[3] = 0xFF;  // about 4.6 hours
+                            }
+                          }});
+  EXPECT_TRUE(flash(usb));
+  const auto record = controller.dfu_record();
+  const auto waits = record.erased_pages.size() + record.address_pointers.size() + record.blocks.size();
+  EXPECT_EQ(bench.elapsed(), waits * kDownloadWaitBound);
+}
+
+// Replies the emulator does not give by itself, made by rewriting its own.
+struct ReplyCase {
+  const char* name;
+  std::function<void(std::span<std::uint8_t> reply, std::size_t& length)> rewrite;
+  bool written;
+};
+
+class RewrittenStatus : public DownloadFaults, public testing::WithParamInterface<ReplyCase> {};
+
+TEST_P(RewrittenStatus, IsFoldedOrRefused) {
+  auto& controller = add_boot_loader();
+  test::InterposedUsb usb(
+      bench.usb, {.on_transfer = [](const UsbSetup& setup, std::span<std::uint8_t> reply,
+                                    std::expected<std::size_t, UsbFailure>& result) {
+        if (setup.request_type == dfu::kClassIn && setup.request == kGetStatus && result) {
+          GetParam().rewrite(reply, *result);
+        }
+      }});
+  const auto written = flash(usb);
+  if (GetParam().written) {
+    EXPECT_TRUE(written);
+    EXPECT_EQ(controller.read_flash(kImageStartAddress, kImageLength), test::image_of(kImageLength));
+  } else {
+    EXPECT_EQ(written, std::unexpected(DeviceError::UploadError));
+  }
+  EXPECT_TRUE(bench.all_released());
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, RewrittenStatus,
+                         testing::Values(
+                             // dfuDNLOAD-SYNC counts as dfuDNBUSY, dfuMANIFEST-SYNC as dfuMANIFEST.
+                             ReplyCase{"SyncStates",
+                                       [](auto reply, auto&) {
+                                         if (reply[4] == 4) reply[4] = 3;
+                                         if (reply[4] == 7) reply[4] = 6;
+                                       },
+                                       true},
+                             ReplyCase{"FiveByteReply", [](auto, auto& length) { length = 5; }, false},
+                             ReplyCase{"UnnamedState",
+                                       [](auto reply, auto&) {
+                                         if (reply[4] == 5) reply[4] = 200;
+                                       },
+                                       false},
+                             // bStatus is not acted on; the state decides.
+                             ReplyCase{"ErrorStatusWithGoodState", [](auto reply, auto&) { reply[0] = 0x0E; },
+                                       true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The reset that ends the download on a device that needs one.
+struct ResetCase {
+  const char* name;
+  std::expected<void, UsbFailure> answer;
+  bool written;
+};
+
+class ResetAnswer : public DownloadFaults, public testing::WithParamInterface<ResetCase> {};
+
+TEST_P(ResetAnswer, ReEnumerationIsSuccess) {
+  auto& controller = add_boot_loader([](auto& c) { c.dfu.functional.attributes = dfu::kCanDownload; });
+  test::InterposedUsb usb(
+      bench.usb, {.on_reset = [](std::expected<void, UsbFailure>& result) { result = GetParam().answer; }});
+  const auto written = flash(usb);
+  EXPECT_EQ(controller.log().usb_resets, 1u);
+  if (GetParam().written) {
+    EXPECT_TRUE(written);
+  } else {
+    EXPECT_EQ(written, std::unexpected(DeviceError::UploadError));
+  }
+  EXPECT_TRUE(bench.all_released());
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, ResetAnswer,
+                         testing::Values(ResetCase{"Done", {}, true},
+                                         // The device left its boot loader and came back as another device.
+                                         ResetCase{"NotFound", std::unexpected(UsbFailure::NotFound), true},
+                                         ResetCase{"NoDevice", std::unexpected(UsbFailure::NoDevice), true},
+                                         ResetCase{"Io", std::unexpected(UsbFailure::Io), false},
+                                         ResetCase{"Stalled", std::unexpected(UsbFailure::Pipe), false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace kelo::device
+
+namespace kelo::device {
+namespace {
+
+// Block numbers stop at 0xFFFE: a plain DFU image that would need block
+// 0xFFFF (here for its zero-length end) is refused rather than wrapped.
+struct BlockLimitCase {
+  std::size_t image_length;
+  bool written;
+};
+
+class BlockNumberLimit : public testing::TestWithParam<BlockLimitCase> {};
+
+TEST_P(BlockNumberLimit, EndsAt0xFFFE) {
+  constexpr std::uint16_t kTransferSize = 8;
+  sim::TestRig bench;
+  sim::ControllerConfig config;
+  config.power_up = sim::PowerUp::BootLoader;
+  config.dfu.functional = {dfu::kCanDownload | dfu::kWillDetach, 255, kTransferSize, dfu::kVersionDfu11};
+  config.dfu.write_time = 0ms;
+  auto& controller = bench.add_controller(config);
+  ResourceDir resources;
+  resources.write("firmware/setup.bin", test::image_of(GetParam().image_length));
+  auto services = bench.services(resources.path());
+
+  const auto written = test::run_task(flash_image(services, "firmware/setup.bin"));
+
+  const auto record = controller.dfu_record();
+  if (GetParam().written) {
+    EXPECT_TRUE(written);
+    EXPECT_EQ(record.blocks.back().number, 0xFFFD);
+    EXPECT_EQ(record.ends_of_image, 1u);
+  } else {
+    EXPECT_EQ(written, std::unexpected(DeviceError::UploadError));
+    EXPECT_EQ(record.blocks.back().number, 0xFFFE);
+    EXPECT_EQ(record.ends_of_image, 0u);
+  }
+  EXPECT_TRUE(bench.all_released());
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, BlockNumberLimit,
+                         testing::Values(BlockLimitCase{0xFFFE * 8, true},  // blocks 0..0xFFFD, end 0xFFFE
+                                         BlockLimitCase{0xFFFF * 8,
+                                                        false}));  // the end block would be 0xFFFF
+
+}  // namespace
+}  // namespace kelo::device

@@ -1,0 +1,68 @@
+#include "device/dfu/memory_layout.h"
+
+#include <gtest/gtest.h>
+
+namespace kelo::device {
+namespace {
+
+struct LayoutCase {
+  const char* text;
+  std::optional<MemoryLayout> expected;
+};
+
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
+
+constexpr std::uint32_t KiB = 1024;
+
+class MemoryLayoutParse : public testing::TestWithParam<LayoutCase> {};
+
+TEST_P(MemoryLayoutParse, GivesTheRegionOrRejectsIt) {
+  EXPECT_EQ(parse_memory_layout(GetParam().text), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Valid, MemoryLayoutParse,
+    testing::Values(
+        LayoutCase{"@Internal Flash  /0x08000000/04*016Kg,01*064Kg,07*128Kg",
+                   MemoryLayout{0x08000000, {{4, 16 * KiB}, {1, 64 * KiB}, {7, 128 * KiB}}}},
+        LayoutCase{"@Internal Flash  /0x08000000/16*128Kg", MemoryLayout{0x08000000, {{16, 128 * KiB}}}},
+        // A blank unit means bytes; the memory-type letter is not read.
+        LayoutCase{"@Option Bytes  /0x1FFF7800/01*040 e", MemoryLayout{0x1FFF7800, {{1, 40}}}},
+        LayoutCase{"/0x90000000/2*8Mz", MemoryLayout{0x90000000, {{2, 8 * 1024 * KiB}}}},
+        // Upper-case and lower-case digits, a leading plus, the full 32 bits.
+        LayoutCase{"@x/0xabcDEF01/1*1Ka", MemoryLayout{0xABCDEF01, {{1, KiB}}}},
+        LayoutCase{"@x/0x+FFFFFFFF/1*1Ka", MemoryLayout{0xFFFFFFFF, {{1, KiB}}}},
+        // Only the last address and page list count.
+        LayoutCase{"@Flash/0x08000000/1*16Kg/0x08100000/2*32Kg", MemoryLayout{0x08100000, {{2, 32 * KiB}}}},
+        // A group of no pages adds nothing.
+        LayoutCase{"@x/0x08000000/0*16Kg,3*2Kg", MemoryLayout{0x08000000, {{3, 2 * KiB}}}},
+        // Counts as large as 32 bits allow are kept as one run, not expanded.
+        LayoutCase{"@x/0x0/4294967295*1 a", MemoryLayout{0, {{4294967295u, 1}}}},
+        LayoutCase{"@x/0x0/1*4095Mz", MemoryLayout{0, {{1, 4095u * 1024 * KiB}}}}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Invalid, MemoryLayoutParse,
+    testing::Values(LayoutCase{"", std::nullopt}, LayoutCase{"@Internal Flash", std::nullopt},
+                    LayoutCase{"0x08000000/16*128Kg", std::nullopt},     // one "/" only
+                    LayoutCase{"@x/08000000/16*128Kg", std::nullopt},    // no "0x"
+                    LayoutCase{"@x/0X08000000/16*128Kg", std::nullopt},  // "0X"
+                    LayoutCase{"@x/0x/16*128Kg", std::nullopt},          // no digits
+                    LayoutCase{"@x/0x+/16*128Kg", std::nullopt},
+                    LayoutCase{"@x/0x0800000G/16*128Kg", std::nullopt},   // not hexadecimal
+                    LayoutCase{"@x/0x08000000 /16*128Kg", std::nullopt},  // trailing blank
+                    LayoutCase{"@x/0x100000000/16*128Kg", std::nullopt},  // beyond 32 bits
+                    LayoutCase{"@x/0x08000000/", std::nullopt},           // no page list
+                    LayoutCase{"@x/0x08000000/16*128Kg,", std::nullopt},  // empty last group
+                    LayoutCase{"@x/0x08000000/16128Kg", std::nullopt},    // no "*"
+                    LayoutCase{"@x/0x08000000/*128Kg", std::nullopt},     // no count
+                    LayoutCase{"@x/0x08000000/16*Kg", std::nullopt},      // no size
+                    LayoutCase{"@x/0x08000000/16*128Gg", std::nullopt},   // unknown unit
+                    LayoutCase{"@x/0x08000000/16*128K", std::nullopt},    // no memory type
+                    LayoutCase{"@x/0x08000000/1a*128Kg", std::nullopt},   // count not decimal
+                    LayoutCase{"@x/0x08000000/+16*128Kg", std::nullopt},
+                    LayoutCase{"@x/0x08000000/4294967296*1Kg", std::nullopt},  // count beyond 32 bits
+                    LayoutCase{"@x/0x08000000/1*4096Mg", std::nullopt},        // page beyond 32 bits
+                    LayoutCase{"@x/0x08000000/1*0Kg", std::nullopt}));         // a page of no bytes
+
+}  // namespace
+}  // namespace kelo::device

@@ -1,0 +1,81 @@
+// The whole factory reset through the production bindings (libserialport,
+// libusb, the steady clock), for the system test that runs it against the
+// emulated controller:
+//
+//   status_reset_probe RESOURCE_DIR
+//
+// runs install_setup, then install_program, printing each "install-status"
+// event and each result as it comes. Exits 0 when both succeeded with the
+// events of a complete reset in order, 1 otherwise.
+#include <asio/co_spawn.hpp>
+#include <asio/io_context.hpp>
+#include <asio/use_future.hpp>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "device/installation.h"
+#include "device/os/libserialport_backend.h"
+#include "device/os/libusb_backend.h"
+
+namespace {
+
+using namespace kelo::device;
+
+class PrintingEvents final : public EventSink {
+ public:
+  std::vector<std::string> payloads;
+
+  void emit(std::string_view event, std::string_view payload_json) noexcept override {
+    std::printf("event %.*s %.*s\n", static_cast<int>(event.size()), event.data(),
+                static_cast<int>(payload_json.size()), payload_json.data());
+    std::fflush(stdout);
+    if (event == kInstallStatusEvent) payloads.emplace_back(payload_json);
+  }
+};
+
+template <typename T>
+T run(asio::awaitable<T> task) {
+  asio::io_context context;
+  auto result = asio::co_spawn(context, std::move(task), asio::use_future);
+  context.run();
+  return result.get();
+}
+
+bool report(const char* command, const std::expected<void, DeviceError>& result) {
+  if (result) {
+    std::printf("%s ok\n", command);
+  } else {
+    std::printf("%s error %s\n", command, std::string(to_string(result.error())).c_str());
+  }
+  std::fflush(stdout);
+  return result.has_value();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fputs("usage: status_reset_probe RESOURCE_DIR\n", stderr);
+    return 2;
+  }
+  LibSerialPortBackend serial;
+  LibUsbBackend usb;
+  SystemClock clock;
+  DeviceServices services{serial, usb, clock, argv[1]};
+  PrintingEvents events;
+
+  if (!report("install_setup", run(install_setup(services, events)))) return 1;
+  if (!report("install_program", run(install_program(services, events)))) return 1;
+
+  const std::vector<std::string> expected{R"("CryptochipInitStart")",  R"("CryptochipInitSuccess")",
+                                          R"("MemoryInitStart")",      R"("MemoryInitSuccess")",
+                                          R"("FirmwareInstallStart")", R"("FirmwareInstallSuccess")",
+                                          R"("InitComplete")"};
+  if (events.payloads != expected) {
+    std::puts("events out of order or missing");
+    return 1;
+  }
+  std::puts("reset complete");
+  return 0;
+}

@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+
+#include <asio/io_context.hpp>
+#include <sstream>
+
+#include "host/commands/dispatcher.h"
+#include "tests/support/listing_serial_backend.h"
+#include "tests/support/recording_reply.h"
+
+namespace kelo {
+namespace {
+
+class NoUsb final : public device::UsbBackend {
+ public:
+  std::expected<std::unique_ptr<device::UsbContext>, device::UsbFailure> create_context() override {
+    return std::unexpected(device::UsbFailure::Other);
+  }
+};
+
+class NullEvents final : public device::EventSink {
+ public:
+  void emit(std::string_view, std::string_view) noexcept override {}
+};
+
+class ScriptedDrivers final : public host::DriverOperations {
+ public:
+  std::vector<std::expected<bool, std::string>> checks;  // answers in turn
+  std::expected<void, std::string> installation;
+  int check_calls = 0;
+  int installer_runs = 0;
+
+  std::expected<bool, std::string> check_drivers() override { return checks.at(check_calls++); }
+  std::expected<void, std::string> run_driver_installer() override {
+    ++installer_runs;
+    return installation;
+  }
+};
+
+class DispatcherTest : public testing::Test {
+ protected:
+  std::shared_ptr<test::RecordingReply> call(std::string_view name, std::string_view args = "{}") {
+    auto reply = std::make_shared<test::RecordingReply>();
+    handled = dispatcher.dispatch(name, args, reply);
+    answered_before_return = reply->answers > 0;
+    io.restart();
+    io.run();
+    return reply;
+  }
+
+  asio::io_context io;
+  test::ListingSerialBackend serial;
+  NoUsb usb;
+  device::SystemClock clock;
+  NullEvents events;
+  ScriptedDrivers drivers;
+  std::optional<std::string> locale = "it-CH";
+  std::ostringstream out;
+  host::CommandEnvironment env{{serial, usb, clock, {}},  events, drivers,
+                               [this] { return locale; }, out,    io.get_executor()};
+  host::Dispatcher dispatcher{env};
+  bool handled = false;
+  bool answered_before_return = false;
+};
+
+TEST_F(DispatcherTest, NamesMatchExactly) {
+  for (const char* name :
+       {"find_devices", "Find_device", "find_device ", "", "FIND_DEVICE", "get-language"}) {
+    auto reply = std::make_shared<test::RecordingReply>();
+    EXPECT_FALSE(dispatcher.dispatch(name, "{}", reply)) << name;
+    EXPECT_EQ(reply->answers, 0) << name;
+  }
+  EXPECT_EQ(host::unknown_command_error("find_devices"), R"("Command find_devices not found")");
+}
+
+TEST_F(DispatcherTest, FindDeviceRunsAsATaskAndAnswersThePair) {
+  serial.ports = {test::usb_port("/dev/ttyACM0", 0x2341, 0x0364, std::nullopt)};
+  auto reply = call("find_device", R"({"unused":1})");
+  EXPECT_TRUE(handled);
+  EXPECT_FALSE(answered_before_return);
+  ASSERT_TRUE(reply->resolved);
+  EXPECT_EQ(*reply->resolved,
+            R"([{"deviceModel":"Kelo","deviceType":"Unknown","serial":"-","status":"Unknown",)"
+            R"("version":null,"updatedAt":null},{"portName":"/dev/ttyACM0","isDfu":true}])");
+  EXPECT_EQ(reply->answers, 1);
+}
+
+TEST_F(DispatcherTest, FindDeviceWithoutControllerRejectsNotFound) {
+  auto reply = call("find_device");
+  EXPECT_EQ(reply->rejected, R"("NotFound")");
+}
+
+TEST_F(DispatcherTest, GetLanguageAnswersInline) {
+  auto reply = call("get_language");
+  EXPECT_TRUE(answered_before_return);
+  EXPECT_EQ(reply->resolved, R"("it-CH")");
+  locale.reset();
+  reply = call("get_language");
+  EXPECT_EQ(reply->rejected, "null");
+}
+
+struct PortArgCase {
+  const char* args;
+  std::optional<std::string> rejection;  // none: accepted and handed to boot-mode entry
+};
+
+class EnterBootModeArgs : public DispatcherTest, public testing::WithParamInterface<PortArgCase> {};
+
+TEST_P(EnterBootModeArgs, AreReadBeforeAnyDeviceWork) {
+  auto reply = call("enter_boot_mode", GetParam().args);
+  EXPECT_FALSE(answered_before_return);
+  ASSERT_EQ(reply->answers, 1);
+  if (!GetParam().rejection) {
+    // Accepted: the answer comes from boot-mode entry itself, a DeviceError name.
+    ASSERT_TRUE(reply->rejected);
+    EXPECT_EQ(reply->rejected->find("invalid args"), std::string::npos) << *reply->rejected;
+  } else {
+    EXPECT_EQ(reply->rejected, nlohmann::json(*GetParam().rejection).dump());
+  }
+}
+
+constexpr const char* kPrefix = "invalid args `port` for command `enter_boot_mode`: ";
+std::string rejected(const std::string& text) { return kPrefix + text; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EnterBootModeArgs,
+    testing::ValuesIn(std::vector<PortArgCase>{
+        {R"({"port":{"portName":"/dev/ttyACM0","isDfu":false}})", std::nullopt},
+        {R"({"port":{"isDfu":true,"portName":"COM3","extra":[1,2]}})", std::nullopt},
+        {R"({"port":["COM3",false]})", std::nullopt},
+        {R"({"port":{"portName":"COM3","isDfu":false},"port2":1})", std::nullopt},
+        {R"({})", rejected("command enter_boot_mode missing required key port")},
+        {R"({"port":{"portName":"COM3"}})", rejected("missing field `isDfu`")},
+        {R"({"port":{"isDfu":false}})", rejected("missing field `portName`")},
+        {R"({"port":{"portName":"A","isDfu":false,"portName":"B"}})", rejected("duplicate field `portName`")},
+        {R"({"port":{"portName":"A","isDfu":false,"isDfu":true}})", rejected("duplicate field `isDfu`")},
+        {R"({"port":{"portName":7,"isDfu":false}})",
+         rejected("invalid type: integer `7`, expected a string")},
+        {R"({"port":{"portName":"A","isDfu":"no"}})",
+         rejected("invalid type: string \"no\", expected a boolean")},
+        {R"({"port":["COM3"]})", rejected("invalid length 1, expected struct DevicePort with 2 elements")},
+        {R"({"port":["COM3",false,1]})",
+         rejected("invalid length 3, expected struct DevicePort with 2 elements")},
+        {R"({"port":"COM3"})", rejected("invalid type: string \"COM3\", expected struct DevicePort")},
+        {R"({"port":null})", rejected("invalid type: null, expected struct DevicePort")},
+    }));
+
+TEST_F(DispatcherTest, RepeatedMembersElsewhereDoNotMatter) {
+  auto reply = call("enter_boot_mode",
+                    R"({"port":{"portName":"A","isDfu":false,"x":1,"x":2,"y":{"z":1,"z":2}},"q":1,"q":2})");
+  ASSERT_TRUE(reply->rejected);
+  EXPECT_EQ(reply->rejected->find("invalid args"), std::string::npos);
+}
+
+TEST_F(DispatcherTest, MalformedArgumentTextIsRejectedAfterDispatch) {
+  auto reply = call("enter_boot_mode", R"({"port":)");
+  EXPECT_TRUE(handled);
+  EXPECT_FALSE(answered_before_return);
+  ASSERT_TRUE(reply->rejected);
+  EXPECT_TRUE(reply->rejected->starts_with(R"("invalid args for command `enter_boot_mode`: )"));
+  EXPECT_EQ(reply->answers, 1);
+}
+
+TEST_F(DispatcherTest, DriverCheckErrorIsLoggedAndAnsweredFalse) {
+  drivers.checks = {std::unexpected(std::string("pnputil error"))};
+  auto reply = call("has_kelo_drivers");
+  EXPECT_TRUE(answered_before_return);
+  EXPECT_EQ(reply->resolved, "false");
+  EXPECT_EQ(out.str(), "drivers check error: pnputil error\n");
+}
+
+struct InstallCase {
+  const char* what;
+  std::expected<void, std::string> installation;
+  std::vector<std::expected<bool, std::string>> checks;
+  const char* answer;
+  const char* output;
+};
+
+class InstallDrivers : public DispatcherTest, public testing::WithParamInterface<InstallCase> {};
+
+TEST_P(InstallDrivers, AnswersWhetherTheDriversArePresentAfterwards) {
+  drivers.installation = GetParam().installation;
+  drivers.checks = GetParam().checks;
+  auto reply = call("install_kelo_drivers");
+  EXPECT_EQ(reply->resolved, GetParam().answer);
+  EXPECT_EQ(out.str(), GetParam().output);
+  EXPECT_EQ(drivers.check_calls, static_cast<int>(GetParam().checks.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, InstallDrivers,
+    testing::Values(InstallCase{"installed", {}, {true}, "true", ""},
+                    InstallCase{"installed but not found", {}, {false}, "false", ""},
+                    InstallCase{"installed, check fails",
+                                {},
+                                {std::unexpected(std::string("pnputil error"))},
+                                "false",
+                                "drivers check error: pnputil error\n"},
+                    InstallCase{"installer fails",
+                                std::unexpected(std::string("dpinst exited with status code: 2")),
+                                {},
+                                "false",
+                                "driver installation error: dpinst exited with status code: 2\n"}),
+    [](const auto& info) {
+      std::string name = info.param.what;
+      for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+      return name;
+    });
+
+TEST(JsonArgs, NamesRepeatedMembersByPointer) {
+  auto args = host::parse_json_args(R"({"a":[{"b":1,"b":2}],"c/d":{"e":1,"e":1},"a":0})");
+  ASSERT_TRUE(args);
+  EXPECT_EQ(args->repeated_members, (std::vector<std::string>{"/a/0/b", "/c~1d/e", "/a"}));
+  EXPECT_EQ(args->member("c/d").repeated_members, (std::vector<std::string>{"/e"}));
+}
+
+}  // namespace
+}  // namespace kelo

@@ -1,0 +1,68 @@
+#include "sim/kelo_sim/options.h"
+
+#include <gtest/gtest.h>
+
+namespace kelo::sim::umockdev {
+namespace {
+
+std::expected<Options, std::string> parse(std::vector<std::string> arguments,
+                                          std::optional<std::string> environment = std::nullopt) {
+  return parse_options(arguments, environment);
+}
+
+TEST(Options, ProgramFollowsTheSeparatorWithItsOwnOptions) {
+  const auto options =
+      parse({"--scenario", "boot", "--flash-dump", "out.bin", "--", "dfu-util", "-a", "0", "--"});
+  ASSERT_TRUE(options) << options.error();
+  EXPECT_EQ(options->scenario, "boot");
+  EXPECT_EQ(options->flash_dump, std::filesystem::path("out.bin"));
+  EXPECT_EQ(options->program, (std::vector<std::string>{"dfu-util", "-a", "0", "--"}));
+}
+
+TEST(Options, DefaultsToTheNormalScenarioAtItsOwnPace) {
+  const auto options = parse({"--", "true"});
+  ASSERT_TRUE(options);
+  EXPECT_EQ(options->scenario, "normal");
+  EXPECT_EQ(options->time_scale, 1.0);
+  EXPECT_FALSE(options->flash_dump);
+}
+
+TEST(Options, TimeScaleFromTheEnvironmentUnlessTheOptionGivesOne) {
+  EXPECT_EQ(parse({"--", "true"}, "0.25")->time_scale, 0.25);
+  EXPECT_EQ(parse({"--time-scale", "3", "--", "true"}, "0.25")->time_scale, 3.0);
+}
+
+TEST(Options, ListNeedsNoProgram) {
+  const auto options = parse({"--list"});
+  ASSERT_TRUE(options);
+  EXPECT_TRUE(options->list);
+}
+
+struct Refused {
+  std::vector<std::string> arguments;
+  std::optional<std::string> environment;
+};
+
+class OptionsRefuse : public testing::TestWithParam<Refused> {};
+
+TEST_P(OptionsRefuse, WithAMessage) {
+  const auto options = parse(GetParam().arguments, GetParam().environment);
+  ASSERT_FALSE(options);
+  EXPECT_FALSE(options.error().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, OptionsRefuse,
+                         testing::Values(Refused{{}, {}}, Refused{{"--scenario", "boot"}, {}},
+                                         Refused{{
+                                                     "--",
+                                                 },
+                                                 {}},
+                                         Refused{{"--scenario"}, {}},
+                                         Refused{{"--time-scale", "0", "--", "true"}, {}},
+                                         Refused{{"--time-scale", "fast", "--", "true"}, {}},
+                                         Refused{{"--time-scale", "nan", "--", "true"}, {}},
+                                         Refused{{"--", "true"}, "-1"},
+                                         Refused{{"--frobnicate", "--", "true"}, {}}, Refused{{"true"}, {}}));
+
+}  // namespace
+}  // namespace kelo::sim::umockdev
