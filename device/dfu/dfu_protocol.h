@@ -74,4 +74,8 @@ inline constexpr std::uint8_t kDfuWillDetach = 0x08;
 
 inline constexpr std::uint8_t kDfuFunctionalDescriptorType = 0x21;
 
+// bcdDFUVersion: plain DFU 1.1, and the DfuSe extension.
+inline constexpr std::uint16_t kDfuVersion11 = 0x0110;
+inline constexpr std::uint16_t kDfuSeVersion = 0x011A;
+
 }  // namespace kelo::device

@@ -1,18 +1,15 @@
 #pragma once
 
-#include "device/dfu/dfu_protocol.h"
-
 #include <cstdint>
 #include <optional>
 #include <span>
 
+#include "device/dfu/dfu_protocol.h"
 #include "device/usb_descriptor_types.h"
 
 namespace kelo::device {
 
 inline constexpr std::size_t kDfuFunctionalDescriptorLength = 9;
-inline constexpr std::uint16_t kDfuVersion11 = 0x0110;
-inline constexpr std::uint16_t kDfuSeVersion = 0x011A;
 
 // The DFU functional descriptor's values (DFU 1.1, 9 bytes).
 struct DfuFunctionalDescriptor {

@@ -72,6 +72,8 @@ TEST(DfuProtocolOracle, CommandsAttributesAndIdentityAgree) {
   EXPECT_EQ(device::kDfuManifestationTolerant, sim::dfu::kManifestationTolerant);
   EXPECT_EQ(device::kDfuWillDetach, sim::dfu::kWillDetach);
   EXPECT_EQ(device::kDfuFunctionalDescriptorType, sim::dfu::kFunctionalDescriptorType);
+  EXPECT_EQ(device::kDfuVersion11, sim::dfu::kVersionDfu11);
+  EXPECT_EQ(device::kDfuSeVersion, sim::dfu::kVersionDfuSe);
   EXPECT_EQ(device::kBootLoaderVendorId, sim::dfu::kBootLoaderVendorId);
   EXPECT_EQ(device::kBootLoaderProductId, sim::dfu::kBootLoaderProductId);
   EXPECT_EQ(device::kImageStartAddress, sim::dfu::kImageAddress);
