@@ -8,14 +8,18 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 BUILD_WIN=$(realpath "${1:-build-win}")
 bin=$BUILD_WIN/bin
-loader=$(realpath "${WEBVIEW2_LOADER:-$bin/WebView2Loader.dll}")
+loader=$(realpath -m "${WEBVIEW2_LOADER:-$bin/WebView2Loader.dll}")
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$BUILD_WIN/CMakeCache.txt" 2>/dev/null || true)
 if [ -z "$version" ]; then
   echo "make-windows-installer: $BUILD_WIN is not a configured build" >&2
   exit 1
 fi
-for file in "$bin/kelo-factory-reset.exe" "$loader" "$bin/firmware/setup.bin" "$bin/firmware/program.bin"; do
+if [ ! -f "$loader" ]; then
+  echo "make-windows-installer: $loader is missing (the WebView2 host's build puts it beside the executable; WEBVIEW2_LOADER=<file> names another)" >&2
+  exit 1
+fi
+for file in "$bin/kelo-factory-reset.exe" "$bin/firmware/setup.bin" "$bin/firmware/program.bin"; do
   if [ ! -f "$file" ]; then
     echo "make-windows-installer: $file is missing" >&2
     exit 1

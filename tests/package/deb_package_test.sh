@@ -33,6 +33,10 @@ for tool in dpkg-shlibdeps lintian appstreamcli desktop-file-validate Xvfb; do
 done
 
 echo "--- build"
+if [ ! -f "$BUILD/CMakeCache.txt" ]; then
+  cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$work/configure.log" 2>&1 ||
+    { tail -n 30 "$work/configure.log"; fail "$BUILD is configured"; finish deb; }
+fi
 if ! cmake --build "$BUILD" -j "${JOBS:-2}" --target kelo-factory-reset kelo-page-bridge >"$work/build.log" 2>&1; then
   tail -n 30 "$work/build.log"
   fail "the program is built"
@@ -108,6 +112,7 @@ xvfb_pid=$!
 exec {display_fd}>&-
 wait_for 20 test -s "$work/display"
 display=:$(head -n 1 "$work/display")
+: >"$work/program.out"
 "${as_user[@]}" env -i PATH=/usr/bin:/bin HOME="$home" XDG_RUNTIME_DIR="$home/runtime" DISPLAY="$display" \
   /usr/bin/$PACKAGE >"$work/program.out" 2>"$work/program.err" &
 program=$!
