@@ -53,6 +53,48 @@ echo "--- lintian"
 lintian --info --pedantic --fail-on error,warning "$deb" 2>&1 | grep -v 'running with root privileges' | tee "$work/lintian.log"
 check "lintian finds no error and no warning" test "${PIPESTATUS[0]}" -eq 0
 
+echo "--- maintainer scripts"
+# Each runs as dpkg runs it, in a mount namespace of its own whose /run has
+# udev's control socket or not, with a udevadm that writes down its calls.
+dpkg-deb --control "$deb" "$work/control"
+mkdir -p "$work/fake-bin"
+cat >"$work/fake-bin/udevadm" <<'FAKE'
+#!/bin/sh
+echo "udevadm $*" >>"$UDEVADM_LOG"
+exit "$UDEVADM_STATUS"
+FAKE
+chmod 0755 "$work/fake-bin/udevadm"
+run_maintainer_script() { # <script> <argument> <udev running: yes|no> <udevadm status>
+  : >"$work/udevadm.log"
+  $SUDO unshare --mount sh -c '
+    mount -t tmpfs tmpfs /run || exit 90
+    if [ "$3" = yes ]; then
+      mkdir /run/udev &&
+        python3 -c "import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])" /run/udev/control || exit 91
+    fi
+    PATH="$5:$PATH" UDEVADM_LOG="$6" UDEVADM_STATUS="$4" exec sh "$1" "$2"
+  ' run "$work/control/$1" "$2" "$3" "$4" "$work/fake-bin" "$work/udevadm.log"
+}
+reload_and_trigger="udevadm control --reload-rules;udevadm trigger --action=change --subsystem-match=usb --subsystem-match=tty"
+# script | argument | udev running | udevadm's status | udevadm calls expected
+while IFS='|' read -r script argument running udevadm_status expected; do
+  run_maintainer_script "$script" "$argument" "$running" "$udevadm_status"
+  status=$?
+  calls=$(paste -sd ';' "$work/udevadm.log")
+  check "$script $argument, udev running: $running, udevadm status $udevadm_status: exit 0, calls: ${expected:-none}" \
+    test "$status" -eq 0 -a "$calls" = "$expected" || echo "  (exit $status, calls: ${calls:-none})"
+done <<CASES
+postinst|configure|yes|0|$reload_and_trigger
+postinst|configure|yes|1|$reload_and_trigger
+postinst|configure|no|0|
+postinst|abort-upgrade|yes|0|
+postrm|remove|yes|0|$reload_and_trigger
+postrm|remove|yes|1|$reload_and_trigger
+postrm|remove|no|0|
+postrm|purge|yes|0|
+postrm|upgrade|yes|0|
+CASES
+
 # A package left by an earlier run would hide what this one does.
 if ! is_removed; then apt_get remove --purge "$PACKAGE" >/dev/null; fi
 
