@@ -1,17 +1,21 @@
-# The contract with a newcomer: make test, make run, make demo, make bench.
-# Each target installs what it needs first (scripts/install-deps.sh).
+# The contract with a newcomer: make test, make run, make demo, make bench,
+# make package, make package-windows.
+# Each target installs what it needs first (scripts/install-deps.sh; DEPS
+# names the lists of scripts/deps/ a target needs, every list by default).
 SHELL := /bin/bash
 BUILD ?= build
+BUILD_WIN ?= build-win
 JOBS ?= 2
 BUILD_TYPE ?= RelWithDebInfo
 CMAKE_FLAGS ?=
 
-.PHONY: all deps ui build test run demo bench fuzz clean
+.PHONY: all deps ui build test run demo bench fuzz package package-windows clean
 
 all: build
 
+DEPS ?=
 deps:
-	@bash scripts/install-deps.sh
+	@bash scripts/install-deps.sh $(DEPS)
 
 # The page, built into ui/dist/ and packed into the executable by the build.
 ui: deps
@@ -42,6 +46,24 @@ bench: build
 # libFuzzer targets for the device parsers (clang), into $(BUILD)/bin.
 fuzz: deps
 	@BUILD=$(BUILD) JOBS=$(JOBS) bash scripts/fuzz-build.sh
+
+# The Debian package, $(BUILD)/kelo-factory-reset_<version>_<arch>.deb:
+# only the program and its page's bridge are built.
+package: DEPS = build host package
+package: ui
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target kelo-factory-reset kelo-page-bridge
+	@bash scripts/package/make-deb.sh $(BUILD)
+
+# The Windows installer, $(BUILD_WIN)/kelo-factory-reset-<version>-setup.exe,
+# from the MinGW-w64 cross build; WebView2Loader.dll is taken from
+# $(BUILD_WIN)/bin (or WEBVIEW2_LOADER=<file>).
+package-windows: DEPS = build windows package
+package-windows: ui
+	@cmake -S . -B $(BUILD_WIN) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+	  -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(BUILD_WIN) -j $(JOBS) --target kelo-factory-reset
+	@bash scripts/package/make-windows-installer.sh $(BUILD_WIN)
 
 clean:
 	rm -rf $(BUILD) build-*

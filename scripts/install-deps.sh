@@ -3,13 +3,24 @@
 # the apt packages listed in scripts/deps/*.apt and the page's npm packages
 # (npm ci, from the committed lock file). Safe to run again; it does only
 # what is missing. Runs as root or through sudo.
+#   install-deps.sh            every list
+#   install-deps.sh build host only scripts/deps/build.apt and host.apt (and the npm packages)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 
-mapfile -t packages < <(cat scripts/deps/*.apt | sed 's/#.*//' | tr -s ' \t' '\n' | sed '/^$/d' | sort -u)
+lists=(scripts/deps/*.apt)
+if [ "$#" -gt 0 ]; then
+  lists=()
+  for name in "$@"; do
+    [ -f "scripts/deps/$name.apt" ] || { echo "install-deps: no list scripts/deps/$name.apt" >&2; exit 1; }
+    lists+=("scripts/deps/$name.apt")
+  done
+fi
+
+mapfile -t packages < <(cat "${lists[@]}" | sed 's/#.*//' | tr -s ' \t' '\n' | sed '/^$/d' | sort -u)
 
 missing=()
 for package in "${packages[@]}"; do
