@@ -4,7 +4,8 @@ kelo_pack_assets(kelo_test_asset_table FUNCTION test_asset_table INPUT ${CMAKE_C
 
 set(host_test_sources
   host/asset_lookup_test.cpp host/embedded_assets_test.cpp host/window_fit_test.cpp host/app_origin_test.cpp
-  host/bridge_envelope_test.cpp host/page_script_test.cpp host/page_bridge_test.cpp host/executable_dir_test.cpp)
+  host/bridge_envelope_test.cpp host/page_script_test.cpp host/page_bridge_test.cpp host/executable_dir_test.cpp
+  host/window/asset_response_test.cpp host/window/devtools_console_test.cpp)
 set(host_test_libs kelo_window kelo_test_asset_table kelo_embedded_assets)
 # The packer is built for the build machine only (not in cross builds).
 if(TARGET kelo_asset_packing)

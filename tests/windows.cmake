@@ -32,8 +32,9 @@ kelo_add_test(windows_locale_tests
 set_tests_properties(windows_locale_tests PROPERTIES ENVIRONMENT "LC_ALL=it_IT.UTF-8")
 
 # The application itself starts under Windows (its manifest and static run
-# time load) and, having no window host in this build, stops with a message.
-add_test(NAME windows_application_starts COMMAND kelo-factory-reset)
-set_tests_properties(windows_application_starts PROPERTIES
-  LABELS unit
-  PASS_REGULAR_EXPRESSION "kelo-factory-reset: running the application failed: this build has no window host")
+# time load) and, with no WebView2 Runtime under Wine, stops with status 1
+# and a line naming the missing runtime; without its loader, naming that.
+add_test(NAME windows_fatal_start
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/fatal_start_test.sh $<TARGET_FILE:kelo-factory-reset>
+          ${CMAKE_BINARY_DIR}/wine-run.sh)
+set_tests_properties(windows_fatal_start PROPERTIES LABELS unit)
