@@ -6,7 +6,8 @@ set(KELO_WINDOWS_RESOURCES ${CMAKE_SOURCE_DIR}/resources/windows)
 target_sources(kelo-factory-reset PRIVATE ${KELO_WINDOWS_RESOURCES}/kelo-factory-reset.rc)
 # windres finds the icon and the manifest named in the .rc through -I.
 target_include_directories(kelo-factory-reset PRIVATE ${KELO_WINDOWS_RESOURCES})
-set_source_files_properties(${KELO_WINDOWS_RESOURCES}/kelo-factory-reset.rc PROPERTIES
+# (Source properties belong to the folder of the target that compiles the file.)
+set_source_files_properties(${KELO_WINDOWS_RESOURCES}/kelo-factory-reset.rc DIRECTORY ${CMAKE_SOURCE_DIR}/host PROPERTIES
   OBJECT_DEPENDS "${KELO_WINDOWS_RESOURCES}/kelo-factory-reset.ico;${KELO_WINDOWS_RESOURCES}/kelo-factory-reset.manifest")
 
 # A windowed program: no console (standard output reaches something only

@@ -1,5 +1,6 @@
 # Windows-only tests, run under Wine: the driver operations against fake
-# pnputil and dpinst programs, the executable's resources, the locale.
+# pnputil and dpinst programs, the executable, its resources and what ships
+# beside it, the locale, and the WebView2 window host on a double of the runtime.
 if(NOT WIN32)
   return()
 endif()
@@ -20,6 +21,7 @@ kelo_add_test(windows_tests
     ${CMAKE_CURRENT_SOURCE_DIR}/windows/driver_check_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/windows/driver_installer_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/windows/executable_resources_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/windows/program_folder_test.cpp
   LIBS kelo_host version)
 add_dependencies(windows_tests fake_pnputil fake_dpinst kelo-factory-reset)
 # It starts many programs; run alone, it cannot be taken along by Wine
@@ -30,6 +32,37 @@ kelo_add_test(windows_locale_tests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/windows/user_locale_test.cpp
   LIBS kelo_host)
 set_tests_properties(windows_locale_tests PROPERTIES ENVIRONMENT "LC_ALL=it_IT.UTF-8")
+
+# The WebView2 window host on a double of the runtime. The double's stub
+# bases are written from the pinned SDK's WebView2.h when the build runs,
+# so it implements exactly the SDK's interfaces.
+set(webview2_double_dir ${CMAKE_CURRENT_BINARY_DIR}/webview2_double)
+set(webview2_stubs ${webview2_double_dir}/webview2_stubs.h)
+set(webview2_stub_interfaces
+  ICoreWebView2Environment10 ICoreWebView2ControllerOptions ICoreWebView2Controller ICoreWebView2_4
+  ICoreWebView2Settings4 ICoreWebView2WebResourceRequestedEventArgs ICoreWebView2WebResourceRequest
+  ICoreWebView2WebResourceResponse ICoreWebView2NavigationStartingEventArgs ICoreWebView2NewWindowRequestedEventArgs
+  ICoreWebView2DownloadStartingEventArgs ICoreWebView2PermissionRequestedEventArgs
+  ICoreWebView2WebMessageReceivedEventArgs ICoreWebView2DevToolsProtocolEventReceiver
+  ICoreWebView2DevToolsProtocolEventReceivedEventArgs)
+add_custom_command(OUTPUT ${webview2_stubs}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${webview2_double_dir}
+  COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/windows/webview2_double/make_stubs.py
+          ${KELO_WEBVIEW2_SDK}/include/WebView2.h ${webview2_stubs} ${webview2_stub_interfaces}
+  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/windows/webview2_double/make_stubs.py ${KELO_WEBVIEW2_SDK}/include/WebView2.h
+  VERBATIM)
+kelo_add_test(windows_webview2_host_tests
+  SOURCES
+    ${CMAKE_CURRENT_SOURCE_DIR}/windows/webview2_host_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/windows/window_placement_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/windows/com_object_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/windows/webview2_double/webview2_double.cpp
+    ${webview2_stubs}
+  LIBS kelo_webview2_host kelo_test_asset_table)
+target_include_directories(windows_webview2_host_tests PRIVATE ${webview2_double_dir})
+target_compile_definitions(windows_webview2_host_tests PRIVATE
+  KELO_TEST_ASSET_FIXTURE="${CMAKE_CURRENT_SOURCE_DIR}/host/asset_fixture"
+  KELO_WEBVIEW2_TARGET_VERSION="${KELO_WEBVIEW2_TARGET_VERSION}")
 
 # The application itself starts under Windows (its manifest and static run
 # time load) and, with no WebView2 Runtime under Wine, stops with status 1
