@@ -51,14 +51,22 @@ add_custom_command(OUTPUT ${webview2_stubs}
           ${KELO_WEBVIEW2_SDK}/include/WebView2.h ${webview2_stubs} ${webview2_stub_interfaces}
   DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/windows/webview2_double/make_stubs.py ${KELO_WEBVIEW2_SDK}/include/WebView2.h
   VERBATIM)
-kelo_add_test(windows_webview2_host_tests
-  SOURCES
-    ${CMAKE_CURRENT_SOURCE_DIR}/windows/webview2_host_test.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/windows/window_placement_test.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/windows/com_object_test.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/windows/webview2_double/webview2_double.cpp
-    ${webview2_stubs}
-  LIBS kelo_webview2_host kelo_test_asset_table)
+# Not through kelo_add_test: it runs on a Wine desktop of its own, with
+# the null display driver, to make real windows.
+add_executable(windows_webview2_host_tests
+  ${CMAKE_CURRENT_SOURCE_DIR}/windows/webview2_host_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/windows/window_placement_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/windows/com_object_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/windows/webview2_double/webview2_double.cpp
+  ${webview2_stubs})
+target_include_directories(windows_webview2_host_tests PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(windows_webview2_host_tests PRIVATE
+  kelo_webview2_host kelo_test_asset_table GTest::gtest GTest::gtest_main GTest::gmock)
+set_property(GLOBAL APPEND PROPERTY KELO_UNIT_TEST_PROGRAMS windows_webview2_host_tests)
+add_test(NAME windows_webview2_host_tests
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/run_on_window_desktop.sh ${CMAKE_BINARY_DIR}/wine-run.sh
+          $<TARGET_FILE:windows_webview2_host_tests> ${CMAKE_BINARY_DIR}/test-reports/windows_webview2_host_tests.xml)
+set_tests_properties(windows_webview2_host_tests PROPERTIES LABELS unit)
 target_include_directories(windows_webview2_host_tests PRIVATE ${webview2_double_dir})
 target_compile_definitions(windows_webview2_host_tests PRIVATE
   KELO_TEST_ASSET_FIXTURE="${CMAKE_CURRENT_SOURCE_DIR}/host/asset_fixture"

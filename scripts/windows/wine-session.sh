@@ -19,12 +19,6 @@ case $action in
       wineboot --init </dev/null >/dev/null 2>&1
       wineserver -w
     fi
-    # Windows without a display: Wine's null display driver (the window
-    # host's tests create real windows; the X11 driver would want a server).
-    if ! grep -q '^"Graphics"="null"' "$WINEPREFIX/user.reg"; then
-      wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f </dev/null >/dev/null 2>&1
-      wineserver -w
-    fi
     wineserver -p </dev/null >/dev/null 2>&1
     wine cmd /c exit </dev/null >/dev/null 2>&1
     ;;
