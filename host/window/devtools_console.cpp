@@ -41,11 +41,12 @@ std::optional<ConsoleLine> console_call(const json& parameters) {
 std::string location(const json& details) {
   const std::string url = string_member(details, "url");
   if (url.empty()) return {};
-  std::string where = " (" + url;
+  std::string where = " (";
+  where += url;
   // DevTools counts lines from 0, people from 1.
   if (const auto line = details.find("lineNumber"); line != details.end() && line->is_number_integer())
-    where += ":" + std::to_string(line->get<long long>() + 1);
-  return where + ")";
+    where.append(":").append(std::to_string(line->get<long long>() + 1));
+  return where.append(")");
 }
 
 std::optional<ConsoleLine> exception(const json& parameters) {
@@ -55,13 +56,17 @@ std::optional<ConsoleLine> exception(const json& parameters) {
   if (const auto thrown = details->find("exception"); thrown != details->end() && thrown->is_object())
     what = remote_object_text(*thrown);
   if (what.empty()) what = string_member(*details, "text");
-  return ConsoleLine{ConsoleSource::Other, "uncaught " + what + location(*details)};
+  std::string text = "uncaught ";
+  text.append(what).append(location(*details));
+  return ConsoleLine{ConsoleSource::Other, std::move(text)};
 }
 
 std::optional<ConsoleLine> log_entry(const json& parameters) {
   const auto entry = parameters.find("entry");
   if (entry == parameters.end() || !entry->is_object()) return std::nullopt;
-  return ConsoleLine{ConsoleSource::Other, string_member(*entry, "text") + location(*entry)};
+  std::string text = string_member(*entry, "text");
+  text.append(location(*entry));
+  return ConsoleLine{ConsoleSource::Other, std::move(text)};
 }
 
 }  // namespace

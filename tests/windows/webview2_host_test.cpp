@@ -359,7 +359,7 @@ TEST_F(WebView2HostTest, ReleaseBuildsLockTheWebViewDown) {
 #endif
 }
 
-TEST_F(WebView2HostTest, TheWebViewFollowsTheWindowsSize) {
+TEST_F(WebView2HostTest, TheWebViewFollowsTheWindowsSizeAndScale) {
   open_or_fail();
   HWND window = host->window();
   const int changes = runtime.controller().bounds_changes;
@@ -381,6 +381,14 @@ TEST_F(WebView2HostTest, TheWebViewFollowsTheWindowsSize) {
   const RECT work = work_area();
   EXPECT_LE(std::abs((outer.left - work.left) - (work.right - outer.right)), 1);
   EXPECT_LE(std::abs((outer.top - work.top) - (work.bottom - outer.bottom)), 1);
+
+  // Moved to a monitor of another scale: the window takes the system's
+  // suggested rectangle, and the webview follows.
+  RECT suggested{100, 20, 100 + 900, 20 + 700};
+  SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(120, 120), reinterpret_cast<LPARAM>(&suggested));
+  GetWindowRect(window, &outer);
+  EXPECT_TRUE(same(outer, suggested));
+  EXPECT_TRUE(same(runtime.controller().bounds, client_of(window)));
 }
 
 TEST_F(WebView2HostTest, ForwardsThePagesConsoleLineByLine) {
