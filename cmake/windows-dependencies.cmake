@@ -14,6 +14,25 @@ if(NOT deps_status EQUAL 0)
   message(FATAL_ERROR "Building the Windows libraries failed (scripts/windows/build-deps.sh)")
 endif()
 
+# The WebView2 SDK (headers and the x64 loader), one pinned NuGet release.
+execute_process(
+  COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/windows/fetch-webview2.sh ${KELO_WIN_DEPS_DIR}
+  RESULT_VARIABLE webview2_status)
+if(NOT webview2_status EQUAL 0)
+  message(FATAL_ERROR "Restoring the WebView2 SDK failed (scripts/windows/fetch-webview2.sh)")
+endif()
+set(KELO_WEBVIEW2_SDK ${KELO_WIN_DEPS_DIR}/webview2/sdk)
+set(KELO_WEBVIEW2_LOADER ${KELO_WEBVIEW2_SDK}/x64/WebView2Loader.dll)
+# The runtime version this SDK corresponds to, which its own (WRL-based)
+# environment options would ask for.
+file(STRINGS ${KELO_WEBVIEW2_SDK}/include/WebView2EnvironmentOptions.h webview2_target
+  REGEX "#define CORE_WEBVIEW_TARGET_PRODUCT_VERSION")
+string(REGEX MATCH "\"([0-9.]+)\"" webview2_target "${webview2_target}")
+set(KELO_WEBVIEW2_TARGET_VERSION ${CMAKE_MATCH_1})
+if(NOT KELO_WEBVIEW2_TARGET_VERSION)
+  message(FATAL_ERROR "No CORE_WEBVIEW_TARGET_PRODUCT_VERSION in ${KELO_WEBVIEW2_SDK}/include/WebView2EnvironmentOptions.h")
+endif()
+
 set(KELO_WIN_HEADERS ${KELO_WIN_DEPS_DIR}/headers)
 file(MAKE_DIRECTORY ${KELO_WIN_HEADERS})
 foreach(entry asio.hpp asio nlohmann)

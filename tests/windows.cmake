@@ -1,5 +1,6 @@
 # Windows-only tests, run under Wine: the driver operations against fake
-# pnputil and dpinst programs, the executable's resources, the locale.
+# pnputil and dpinst programs, the executable, its resources and what ships
+# beside it, the locale, and the WebView2 window host on a double of the runtime.
 if(NOT WIN32)
   return()
 endif()
@@ -20,6 +21,7 @@ kelo_add_test(windows_tests
     ${CMAKE_CURRENT_SOURCE_DIR}/windows/driver_check_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/windows/driver_installer_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/windows/executable_resources_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/windows/program_folder_test.cpp
   LIBS kelo_host version)
 add_dependencies(windows_tests fake_pnputil fake_dpinst kelo-factory-reset)
 # It starts many programs; run alone, it cannot be taken along by Wine
@@ -31,9 +33,49 @@ kelo_add_test(windows_locale_tests
   LIBS kelo_host)
 set_tests_properties(windows_locale_tests PROPERTIES ENVIRONMENT "LC_ALL=it_IT.UTF-8")
 
+# The WebView2 window host on a double of the runtime. The double's stub
+# bases are written from the pinned SDK's WebView2.h when the build runs,
+# so it implements exactly the SDK's interfaces.
+set(webview2_double_dir ${CMAKE_CURRENT_BINARY_DIR}/webview2_double)
+set(webview2_stubs ${webview2_double_dir}/webview2_stubs.h)
+set(webview2_stub_interfaces
+  ICoreWebView2Environment10 ICoreWebView2ControllerOptions ICoreWebView2Controller ICoreWebView2_4
+  ICoreWebView2Settings4 ICoreWebView2WebResourceRequestedEventArgs ICoreWebView2WebResourceRequest
+  ICoreWebView2WebResourceResponse ICoreWebView2NavigationStartingEventArgs ICoreWebView2NewWindowRequestedEventArgs
+  ICoreWebView2DownloadStartingEventArgs ICoreWebView2PermissionRequestedEventArgs
+  ICoreWebView2WebMessageReceivedEventArgs ICoreWebView2DevToolsProtocolEventReceiver
+  ICoreWebView2DevToolsProtocolEventReceivedEventArgs)
+add_custom_command(OUTPUT ${webview2_stubs}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${webview2_double_dir}
+  COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/windows/webview2_double/make_stubs.py
+          ${KELO_WEBVIEW2_SDK}/include/WebView2.h ${webview2_stubs} ${webview2_stub_interfaces}
+  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/windows/webview2_double/make_stubs.py ${KELO_WEBVIEW2_SDK}/include/WebView2.h
+  VERBATIM)
+# Not through kelo_add_test: it runs on a Wine desktop of its own, with
+# the null display driver, to make real windows.
+add_executable(windows_webview2_host_tests
+  ${CMAKE_CURRENT_SOURCE_DIR}/windows/webview2_host_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/windows/window_placement_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/windows/com_object_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/windows/webview2_double/webview2_double.cpp
+  ${webview2_stubs})
+target_include_directories(windows_webview2_host_tests PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(windows_webview2_host_tests PRIVATE
+  kelo_webview2_host kelo_test_asset_table GTest::gtest GTest::gtest_main GTest::gmock)
+set_property(GLOBAL APPEND PROPERTY KELO_UNIT_TEST_PROGRAMS windows_webview2_host_tests)
+add_test(NAME windows_webview2_host_tests
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/run_on_window_desktop.sh ${CMAKE_BINARY_DIR}/wine-run.sh
+          $<TARGET_FILE:windows_webview2_host_tests> ${CMAKE_BINARY_DIR}/test-reports/windows_webview2_host_tests.xml)
+set_tests_properties(windows_webview2_host_tests PROPERTIES LABELS unit)
+target_include_directories(windows_webview2_host_tests PRIVATE ${webview2_double_dir})
+target_compile_definitions(windows_webview2_host_tests PRIVATE
+  KELO_TEST_ASSET_FIXTURE="${CMAKE_CURRENT_SOURCE_DIR}/host/asset_fixture"
+  KELO_WEBVIEW2_TARGET_VERSION="${KELO_WEBVIEW2_TARGET_VERSION}")
+
 # The application itself starts under Windows (its manifest and static run
-# time load) and, having no window host in this build, stops with a message.
-add_test(NAME windows_application_starts COMMAND kelo-factory-reset)
-set_tests_properties(windows_application_starts PROPERTIES
-  LABELS unit
-  PASS_REGULAR_EXPRESSION "kelo-factory-reset: running the application failed: this build has no window host")
+# time load) and, with no WebView2 Runtime under Wine, stops with status 1
+# and a line naming the missing runtime; without its loader, naming that.
+add_test(NAME windows_fatal_start
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/fatal_start_test.sh $<TARGET_FILE:kelo-factory-reset>
+          ${CMAKE_BINARY_DIR}/wine-run.sh)
+set_tests_properties(windows_fatal_start PROPERTIES LABELS unit)

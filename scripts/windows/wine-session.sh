@@ -19,6 +19,12 @@ case $action in
       wineboot --init </dev/null >/dev/null 2>&1
       wineserver -w
     fi
+    # A program that crashes on a desktop that can show windows (the window
+    # host's tests have one) must not wait for a click on Wine's crash dialog.
+    if ! grep -q '^"ShowCrashDialog"=dword:00000000' "$WINEPREFIX/user.reg"; then
+      wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f </dev/null >/dev/null 2>&1
+      wineserver -w
+    fi
     wineserver -p </dev/null >/dev/null 2>&1
     wine cmd /c exit </dev/null >/dev/null 2>&1
     ;;

@@ -122,5 +122,11 @@ TEST_F(ExecutableResources, ManifestWithCommonControls6AndNoElevation) {
   EXPECT_THAT(manifest, Not(HasSubstr("highestAvailable")));
 }
 
+TEST_F(ExecutableResources, ManifestDeclaresPerMonitorDpiAwarenessV2) {
+  const std::string manifest = resource(RT_MANIFEST, MAKEINTRESOURCEW(1));
+  EXPECT_THAT(manifest, HasSubstr(">PerMonitorV2</dpiAwareness>"));
+  EXPECT_THAT(manifest, HasSubstr(">true/pm</dpiAware>"));
+}
+
 }  // namespace
 }  // namespace kelo

@@ -6,11 +6,9 @@
 #include <iostream>
 #include <vector>
 
-#include "host/window/app_origin.h"
-#include "assets/asset_decompress.h"
 #include "assets/asset_lookup.h"
-#include "assets/media_type.h"
-#include "host/window/content_security_policy.h"
+#include "host/window/app_origin.h"
+#include "host/window/asset_response.h"
 #include "host/window/linux/gtk_page_extension_protocol.h"
 #include "host/window/window_fit.h"
 #include "host/window/window_host.h"
@@ -26,7 +24,7 @@ void diagnose(std::string_view text) { std::cerr << "kelo-factory-reset: " << te
 class GtkWindowHost final : public WindowHost {
  public:
   GtkWindowHost(const AppDescription& app, const assets::AssetTable& page, WebKitWebContext* context)
-      : app_(app), page_(page), context_(context), page_policy_(content_security_policy(page.script_hashes)) {
+      : app_(app), page_(page), context_(context) {
     webkit_web_context_register_uri_scheme(context_, std::string(app_.scheme).c_str(),
                                            &GtkWindowHost::on_app_request, this, nullptr);
   }
@@ -202,20 +200,14 @@ class GtkWindowHost final : public WindowHost {
 
   void answer(WebKitURISchemeRequest* request) {
     const char* uri = webkit_uri_scheme_request_get_uri(request);
-    const auto path = app_request_path(app_, uri != nullptr ? uri : "");
-    const assets::AssetEntry* entry = path ? assets::resolve_asset(page_, *path, lookup_log()) : nullptr;
-    if (entry == nullptr) {
-      fail(request, G_IO_ERROR_NOT_FOUND, std::string("not found: ") + (uri != nullptr ? uri : ""));
-      return;
-    }
-    auto bytes = assets::decompress_asset(*entry);
-    if (!bytes) {
-      diagnose(bytes.error());
-      fail(request, G_IO_ERROR_FAILED, bytes.error());
+    AssetResponse answer = answer_app_request(app_, page_, uri != nullptr ? uri : "", lookup_log());
+    if (answer.status != 200) {
+      if (answer.status >= 500) diagnose(answer.failure);
+      fail(request, answer.status == 404 ? G_IO_ERROR_NOT_FOUND : G_IO_ERROR_FAILED, answer.failure);
       return;
     }
 
-    auto* owned = new std::vector<std::uint8_t>(std::move(*bytes));
+    auto* owned = new std::vector<std::uint8_t>(std::move(answer.body));
     GBytes* body = g_bytes_new_with_free_func(
         owned->data(), owned->size(),
         [](gpointer data) { delete static_cast<std::vector<std::uint8_t>*>(data); }, owned);
@@ -225,12 +217,12 @@ class GtkWindowHost final : public WindowHost {
     g_object_unref(stream);
     g_bytes_unref(body);
 
-    const std::string_view media_type = assets::media_type_for_path(entry->path);
-    webkit_uri_scheme_response_set_status(response, 200, "OK");
-    webkit_uri_scheme_response_set_content_type(response, std::string(media_type).c_str());
+    webkit_uri_scheme_response_set_status(response, static_cast<guint>(answer.status),
+                                          std::string(answer.reason).c_str());
+    webkit_uri_scheme_response_set_content_type(response, std::string(answer.media_type).c_str());
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    if (media_type == "text/html")
-      soup_message_headers_append(headers, "Content-Security-Policy", page_policy_.c_str());
+    for (const ResponseHeader& header : answer.headers)
+      soup_message_headers_append(headers, header.name.c_str(), header.value.c_str());
     webkit_uri_scheme_response_set_http_headers(response, headers);
     webkit_uri_scheme_request_finish_with_response(request, response);
     g_object_unref(response);
@@ -271,7 +263,6 @@ class GtkWindowHost final : public WindowHost {
   const AppDescription& app_;
   const assets::AssetTable& page_;
   WebKitWebContext* context_;
-  const std::string page_policy_;
   PageListener* listener_ = nullptr;
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
