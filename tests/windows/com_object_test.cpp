@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "host/window/windows/com_object.h"
-#include "host/window/windows/webview2.h"
+#include "host/window/windows/webview2/com_object.h"
+#include "host/window/windows/webview2/webview2.h"
 
 namespace kelo::host::windows {
 namespace {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "support/windows_test_paths.h"
+#include "tests/windows/support/windows_test_paths.h"
 
 namespace kelo {
 namespace {

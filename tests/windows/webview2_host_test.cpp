@@ -16,8 +16,8 @@
 #include "host/window/content_security_policy.h"
 #include "host/window/page_bridge.h"
 #include "host/window/windows/wide_text.h"
-#include "support/listing_serial_backend.h"
-#include "webview2_double/webview2_double.h"
+#include "tests/support/listing_serial_backend.h"
+#include "tests/windows/webview2_double/webview2_double.h"
 
 namespace kelo::assets {
 const AssetTable& test_asset_table();  // generated from tests/host/asset_fixture

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "host/window/windows/webview2.h"
+#include "host/window/windows/webview2/webview2.h"
 
 namespace kelo::host::windows {
 

@@ -1,12 +1,12 @@
 #include "host/window/windows/webview2_window_host.h"
 
-#include "host/window/windows/app_scheme_handler.h"
-#include "host/window/windows/com_object.h"
-#include "host/window/windows/console_forwarding.h"
-#include "host/window/windows/environment_options.h"
+#include "host/window/windows/webview2/app_scheme_handler.h"
+#include "host/window/windows/webview2/com_object.h"
+#include "host/window/windows/webview2/console_forwarding.h"
+#include "host/window/windows/webview2/environment_options.h"
 #include "host/window/windows/host_diagnostics.h"
-#include "host/window/windows/navigation_lock.h"
-#include "host/window/windows/web_message_bridge.h"
+#include "host/window/windows/webview2/navigation_lock.h"
+#include "host/window/windows/webview2/web_message_bridge.h"
 #include "host/window/windows/wide_text.h"
 
 namespace kelo::host::windows {

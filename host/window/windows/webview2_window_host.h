@@ -8,11 +8,11 @@
 #include "assets/asset_table.h"
 #include "host/window/app_description.h"
 #include "host/window/window_host.h"
-#include "host/window/windows/com_ptr.h"
+#include "host/window/windows/webview2/com_ptr.h"
 #include "host/window/windows/main_thread_queue.h"
 #include "host/window/windows/main_window.h"
-#include "host/window/windows/webview2.h"
-#include "host/window/windows/webview_settings.h"
+#include "host/window/windows/webview2/webview2.h"
+#include "host/window/windows/webview2/webview_settings.h"
 
 namespace kelo::host::windows {
 

@@ -12,16 +12,6 @@ std::wstring wide_from_utf8(std::string_view text) {
   return wide;
 }
 
-std::string utf8_from_wide(std::wstring_view text) {
-  if (text.empty()) return {};
-  const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                         nullptr, nullptr);
-  std::string narrow(static_cast<std::size_t>(length), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), narrow.data(), length, nullptr,
-                      nullptr);
-  return narrow;
-}
-
 std::string hresult_text(HRESULT result) {
   wchar_t* message = nullptr;
   const DWORD length = FormatMessageW(

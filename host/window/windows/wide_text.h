@@ -6,12 +6,14 @@
 #include <string>
 #include <string_view>
 
+#include "host/drivers/windows/windows_text.h"
+
 namespace kelo::host::windows {
 
-// UTF-8 to the UTF-16 that Windows takes, and back. Ill-formed input
-// becomes U+FFFD.
+// UTF-8 to the UTF-16 that Windows takes, and back (shared with the driver
+// operations). Ill-formed input becomes U+FFFD.
 std::wstring wide_from_utf8(std::string_view text);
-std::string utf8_from_wide(std::wstring_view text);
+using host::utf8_from_wide;  // host/drivers/windows/windows_text.h
 
 // Takes over a string the callee allocated with CoTaskMemAlloc (an out
 // parameter of the SDK) and frees it on every path.

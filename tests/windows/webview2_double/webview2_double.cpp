@@ -1,4 +1,4 @@
-#include "webview2_double.h"
+#include "tests/windows/webview2_double/webview2_double.h"
 
 #include <deque>
 

@@ -1,9 +1,9 @@
-#include "host/window/windows/environment_options.h"
+#include "host/window/windows/webview2/environment_options.h"
 
 #include <utility>
 #include <vector>
 
-#include "host/window/windows/com_object.h"
+#include "host/window/windows/webview2/com_object.h"
 #include "host/window/windows/wide_text.h"
 
 namespace kelo::host::windows {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "host/window/app_description.h"
-#include "host/window/windows/com_ptr.h"
-#include "host/window/windows/webview2.h"
+#include "host/window/windows/webview2/com_ptr.h"
+#include "host/window/windows/webview2/webview2.h"
 
 namespace kelo::host::windows {
 

@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "host/window/page_listener.h"
-#include "host/window/windows/webview2.h"
+#include "host/window/windows/webview2/webview2.h"
 
 namespace kelo::host::windows {
 

@@ -7,8 +7,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "host/window/windows/com_ptr.h"
-#include "host/window/windows/interface_id.h"
+#include "host/window/windows/webview2/com_ptr.h"
+#include "host/window/windows/webview2/interface_id.h"
 
 namespace kelo::host::windows {
 

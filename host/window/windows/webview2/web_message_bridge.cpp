@@ -1,6 +1,6 @@
-#include "host/window/windows/web_message_bridge.h"
+#include "host/window/windows/webview2/web_message_bridge.h"
 
-#include "host/window/windows/com_object.h"
+#include "host/window/windows/webview2/com_object.h"
 #include "host/window/windows/host_diagnostics.h"
 #include "host/window/windows/wide_text.h"
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <utility>
 
-#include "host/window/windows/interface_id.h"
+#include "host/window/windows/webview2/interface_id.h"
 
 namespace kelo::host::windows {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "host/window/page_listener.h"
-#include "host/window/windows/webview2.h"
+#include "host/window/windows/webview2/webview2.h"
 
 namespace kelo::host::windows {
 

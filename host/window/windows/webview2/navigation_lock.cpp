@@ -1,7 +1,7 @@
-#include "host/window/windows/navigation_lock.h"
+#include "host/window/windows/webview2/navigation_lock.h"
 
 #include "host/window/app_origin.h"
-#include "host/window/windows/com_object.h"
+#include "host/window/windows/webview2/com_object.h"
 #include "host/window/windows/host_diagnostics.h"
 #include "host/window/windows/wide_text.h"
 

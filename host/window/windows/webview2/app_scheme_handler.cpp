@@ -1,9 +1,9 @@
-#include "host/window/windows/app_scheme_handler.h"
+#include "host/window/windows/webview2/app_scheme_handler.h"
 
 #include <shlwapi.h>
 
 #include "host/window/asset_response.h"
-#include "host/window/windows/com_object.h"
+#include "host/window/windows/webview2/com_object.h"
 #include "host/window/windows/host_diagnostics.h"
 #include "host/window/windows/wide_text.h"
 

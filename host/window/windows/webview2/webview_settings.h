@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/window/windows/webview2.h"
+#include "host/window/windows/webview2/webview2.h"
 
 namespace kelo::host::windows {
 

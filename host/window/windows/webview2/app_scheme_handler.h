@@ -2,7 +2,7 @@
 
 #include "assets/asset_table.h"
 #include "host/window/app_description.h"
-#include "host/window/windows/webview2.h"
+#include "host/window/windows/webview2/webview2.h"
 
 namespace kelo::host::windows {
 

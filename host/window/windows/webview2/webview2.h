@@ -6,7 +6,7 @@
 
 #include <WebView2.h>
 
-#include "host/window/windows/interface_id.h"
+#include "host/window/windows/webview2/interface_id.h"
 
 // Handlers.
 KELO_COM_INTERFACE(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, IUnknown);

@@ -1,9 +1,9 @@
-#include "host/window/windows/console_forwarding.h"
+#include "host/window/windows/webview2/console_forwarding.h"
 
 #include <string>
 
 #include "host/window/devtools_console.h"
-#include "host/window/windows/com_object.h"
+#include "host/window/windows/webview2/com_object.h"
 #include "host/window/windows/host_diagnostics.h"
 #include "host/window/windows/wide_text.h"
 

@@ -1,6 +1,6 @@
-#include "host/window/windows/webview_settings.h"
+#include "host/window/windows/webview2/webview_settings.h"
 
-#include "host/window/windows/com_ptr.h"
+#include "host/window/windows/webview2/com_ptr.h"
 
 namespace kelo::host::windows {
 
