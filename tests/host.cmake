@@ -22,9 +22,9 @@ target_compile_definitions(host_tests PRIVATE
   KELO_TEST_ASSET_FIXTURE="${CMAKE_CURRENT_SOURCE_DIR}/assets/asset_fixture"
   KELO_ASSETS_ARE_PLACEHOLDER=$<BOOL:${KELO_ASSETS_ARE_PLACEHOLDER}>)
 if(NOT WIN32)
-  # The copy beside the executable is what the installation uses.
+  # The rules' text compiled into the program, and the file it comes from.
   add_dependencies(host_tests kelo_udev_rules)
-  target_compile_definitions(host_tests PRIVATE KELO_SHIPPED_UDEV_RULES="${KELO_UDEV_RULES_BUILT}")
+  target_compile_definitions(host_tests PRIVATE KELO_UDEV_RULES_SOURCE="${KELO_UDEV_RULES_SOURCE}")
 endif()
 
 if(TARGET kelo-page-bridge)
