@@ -45,7 +45,11 @@ if(TARGET kelo-page-bridge)
             ${artifacts} 800x800)
   add_test(NAME host_fatal_start
     COMMAND bash ${window_tests}/fatal_start_test.sh $<TARGET_FILE:kelo-factory-reset>)
-  set_tests_properties(host_window_smoke host_bridge_probe host_fatal_start PROPERTIES
+  # A locale name that is not text: get_language still answers.
+  add_test(NAME host_invalid_locale
+    COMMAND xvfb-run -a -n 200 -s "-screen 0 1366x768x24" bash ${window_tests}/invalid_locale_test.sh
+            $<TARGET_FILE:kelo-factory-reset>)
+  set_tests_properties(host_window_smoke host_bridge_probe host_fatal_start host_invalid_locale PROPERTIES
     LABELS system
     TIMEOUT 180
     # xvfb-run -a can pick the same display twice when started at the same
