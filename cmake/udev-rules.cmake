@@ -1,26 +1,23 @@
-# Linux: the udev rules file that gives the user at the seat access to the
-# controller. It ships beside the executable (udev/ in its folder), where
-# the driver installation finds it, and a system install puts it into
-# udev's rules folder as well.
+# Linux: the udev rules that give the user at the seat access to the
+# controller. resources/udev/60-kelo-vostrel.rules is the one source: the
+# program carries its text (the driver installation writes exactly that
+# text as root, never a file a user could change), and a system install
+# puts the same file into udev's rules folder.
 include(GNUInstallDirs)
 
 set(KELO_UDEV_RULES_SOURCE ${CMAKE_SOURCE_DIR}/resources/udev/60-kelo-vostrel.rules)
-set(KELO_UDEV_RULES_BUILT ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/udev/60-kelo-vostrel.rules)
+set(KELO_UDEV_RULES_HEADER ${CMAKE_BINARY_DIR}/generated/host/drivers/linux/udev_rules_text.h)
 set(KELO_UDEV_RULES_DIR "lib/udev/rules.d" CACHE STRING
   "Where cmake --install puts the udev rules (relative to the prefix, or absolute)")
 
-add_custom_command(OUTPUT ${KELO_UDEV_RULES_BUILT}
-  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${KELO_UDEV_RULES_SOURCE} ${KELO_UDEV_RULES_BUILT}
-  DEPENDS ${KELO_UDEV_RULES_SOURCE}
-  COMMENT "Placing the udev rules beside the executable")
-add_custom_target(kelo_udev_rules ALL DEPENDS ${KELO_UDEV_RULES_BUILT})
-if(TARGET kelo-factory-reset)
-  add_dependencies(kelo-factory-reset kelo_udev_rules)
-endif()
+add_custom_command(OUTPUT ${KELO_UDEV_RULES_HEADER}
+  COMMAND ${CMAKE_COMMAND} -DINPUT=${KELO_UDEV_RULES_SOURCE} -DOUTPUT=${KELO_UDEV_RULES_HEADER}
+          -DNAME=kUdevRulesText -DNAMESPACE=kelo::host -P ${CMAKE_SOURCE_DIR}/cmake/embed-text.cmake
+  DEPENDS ${KELO_UDEV_RULES_SOURCE} ${CMAKE_SOURCE_DIR}/cmake/embed-text.cmake
+  COMMENT "Compiling the udev rules' text into the program"
+  VERBATIM)
+add_custom_target(kelo_udev_rules DEPENDS ${KELO_UDEV_RULES_HEADER})
+add_dependencies(kelo_host kelo_udev_rules)
+target_include_directories(kelo_host PUBLIC ${CMAKE_BINARY_DIR}/generated)
 
-# The program's own folder of an installation (resources/linux/CMakeLists.txt).
-if(NOT KELO_INSTALL_APPDIR)
-  set(KELO_INSTALL_APPDIR ${CMAKE_INSTALL_LIBDIR}/kelo-factory-reset)
-endif()
-install(FILES ${KELO_UDEV_RULES_SOURCE} DESTINATION ${KELO_INSTALL_APPDIR}/udev)
 install(FILES ${KELO_UDEV_RULES_SOURCE} DESTINATION ${KELO_UDEV_RULES_DIR})

@@ -60,9 +60,13 @@ asio::awaitable<std::expected<void, DeviceError>> install_program(DeviceServices
   }
   co_await services.clock.pause(kPauseAfterImage);
 
-  // The page learns the outcome from the events; the command itself succeeds.
-  if (!locate_device(services.serial)) {
+  // Only the program image running in normal mode counts. A controller
+  // back in its boot loader did not start what was written: that fails the
+  // command. One not found at all is told to the page by the event alone.
+  const auto found_after = locate_device(services.serial);
+  if (!found_after || found_after->second.isDfu) {
     emit_install_status(events, InstallStatus::FirmwareInstallError);
+    if (found_after) co_return std::unexpected(DeviceError::UploadError);
   } else {
     emit_install_status(events, InstallStatus::FirmwareInstallSuccess);
     emit_install_status(events, InstallStatus::InitComplete);

@@ -11,6 +11,7 @@
 #include "host/commands/dispatcher.h"
 #include "host/drivers/platform_driver_operations.h"
 #include "host/platform/executable_dir.h"
+#include "host/platform/resource_folder.h"
 #include "host/platform/user_locale.h"
 #include "host/runtime.h"
 #include "host/window/page_bridge.h"
@@ -38,12 +39,9 @@ namespace {
 }  // namespace
 
 void run(const assets::AssetTable& page) {
-  auto resource_dir = executable_dir();
-  if (!resource_dir) {
-    // The firmware images will be reported missing when a command needs them.
-    std::cerr << "kelo-factory-reset: " << resource_dir.error() << '\n';
-  }
-  const std::filesystem::path resources = resource_dir.value_or(std::filesystem::path());
+  auto resource_dir = resource_folder(executable_dir());
+  if (!resource_dir) fatal("running the application failed: " + resource_dir.error());
+  const std::filesystem::path resources = *resource_dir;
 
   auto window = make_window_host(kApp, page, resources);
   if (!window) fatal("running the application failed: " + window.error());

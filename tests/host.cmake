@@ -22,9 +22,9 @@ target_compile_definitions(host_tests PRIVATE
   KELO_TEST_ASSET_FIXTURE="${CMAKE_CURRENT_SOURCE_DIR}/assets/asset_fixture"
   KELO_ASSETS_ARE_PLACEHOLDER=$<BOOL:${KELO_ASSETS_ARE_PLACEHOLDER}>)
 if(NOT WIN32)
-  # The copy beside the executable is what the installation uses.
+  # The rules' text compiled into the program, and the file it comes from.
   add_dependencies(host_tests kelo_udev_rules)
-  target_compile_definitions(host_tests PRIVATE KELO_SHIPPED_UDEV_RULES="${KELO_UDEV_RULES_BUILT}")
+  target_compile_definitions(host_tests PRIVATE KELO_UDEV_RULES_SOURCE="${KELO_UDEV_RULES_SOURCE}")
 endif()
 
 if(TARGET kelo-page-bridge)
@@ -45,7 +45,11 @@ if(TARGET kelo-page-bridge)
             ${artifacts} 800x800)
   add_test(NAME host_fatal_start
     COMMAND bash ${window_tests}/fatal_start_test.sh $<TARGET_FILE:kelo-factory-reset>)
-  set_tests_properties(host_window_smoke host_bridge_probe host_fatal_start PROPERTIES
+  # A locale name that is not text: get_language still answers.
+  add_test(NAME host_invalid_locale
+    COMMAND xvfb-run -a -n 200 -s "-screen 0 1366x768x24" bash ${window_tests}/invalid_locale_test.sh
+            $<TARGET_FILE:kelo-factory-reset>)
+  set_tests_properties(host_window_smoke host_bridge_probe host_fatal_start host_invalid_locale PROPERTIES
     LABELS system
     TIMEOUT 180
     # xvfb-run -a can pick the same display twice when started at the same

@@ -17,9 +17,7 @@ constexpr std::uint8_t kDfuSeFirstDataBlock = 2;
 // Where a DfuSe download stands in flash.
 struct FlashPosition {
   std::uint32_t end_address = 0;
-  std::uint32_t erased = 0;
-  std::size_t page_run = 0;  // the next page comes from this run
-  std::uint32_t pages_taken_from_run = 0;
+  std::uint32_t erased = 0;  // everything below is erased, from the start address on
   bool address_pointer_set = false;
 };
 
@@ -75,21 +73,19 @@ class Download {
     return {};
   }
 
+  // Erases the sector that holds the erased position, found from the
+  // layout's base address: on a layout of mixed sector sizes each sector the
+  // image touches is erased once, at its own start.
   std::expected<void, DownloadFault> erase_next_page() {
-    const auto& pages = target_.layout->pages;
     FlashPosition& flash = *flash_;
-    if (flash.page_run >= pages.size()) return std::unexpected(DownloadFault::LayoutExhausted);
-    const PageRun& run = pages[flash.page_run];
-    if (!requests_.erase_page(flash.erased)) return std::unexpected(DownloadFault::Transfer);
+    const auto sector = sector_at(*target_.layout, flash.erased);
+    if (!sector) return std::unexpected(DownloadFault::LayoutExhausted);
+    if (!requests_.erase_page(sector->start)) return std::unexpected(DownloadFault::Transfer);
     if (auto idle = wait_for(DfuState::DnloadIdle, DfuState::DnBusy); !idle) return idle;
-    if (std::uint64_t{flash.erased} + run.size > kHighestAddress) {
+    if (std::uint64_t{sector->start} + sector->size > kHighestAddress) {
       return std::unexpected(DownloadFault::AddressOverflow);
     }
-    flash.erased += run.size;
-    if (++flash.pages_taken_from_run == run.count) {
-      ++flash.page_run;
-      flash.pages_taken_from_run = 0;
-    }
+    flash.erased = sector->start + sector->size;
     return {};
   }
 

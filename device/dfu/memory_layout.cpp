@@ -90,4 +90,19 @@ std::optional<MemoryLayout> parse_memory_layout(std::string_view text) {
   return layout;
 }
 
+std::optional<FlashSector> sector_at(const MemoryLayout& layout, std::uint32_t address) {
+  if (address < layout.base_address) return std::nullopt;
+  // 64 bits: a layout may name more bytes than the address space holds.
+  std::uint64_t run_start = layout.base_address;
+  for (const PageRun& run : layout.pages) {
+    const std::uint64_t run_bytes = std::uint64_t{run.count} * run.size;
+    if (address < run_start + run_bytes) {
+      const std::uint64_t index = (address - run_start) / run.size;
+      return FlashSector{static_cast<std::uint32_t>(run_start + index * run.size), run.size};
+    }
+    run_start += run_bytes;
+  }
+  return std::nullopt;
+}
+
 }  // namespace kelo::device

@@ -29,4 +29,16 @@ struct MemoryLayout {
 // page of zero bytes (erasing it would never advance).
 std::optional<MemoryLayout> parse_memory_layout(std::string_view text);
 
+// One flash sector: the unit an Erase command wipes.
+struct FlashSector {
+  std::uint32_t start = 0;
+  std::uint32_t size = 0;
+  friend bool operator==(const FlashSector&, const FlashSector&) = default;
+};
+
+// The sector that holds `address`, counted from the layout's base address
+// through its pages; nothing when the address lies below the base or past
+// the last page.
+std::optional<FlashSector> sector_at(const MemoryLayout& layout, std::uint32_t address);
+
 }  // namespace kelo::device

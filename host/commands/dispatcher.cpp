@@ -23,14 +23,38 @@ void deliver(Reply& reply, CommandAnswer answer) {
   else reply.reject(std::move(answer.error()));
 }
 
+// A body that throws still answers, so that the page never waits for ever:
+// with a fixed text. What went wrong goes to the diagnostics only.
+constexpr std::string_view kInternalError = R"("internal error")";
+
+void report_failure(CommandEnvironment& env, std::string_view command, std::string_view what) noexcept {
+  try {
+    env.diagnostics << "command " << command << " failed: " << what << '\n' << std::flush;
+  } catch (...) {
+    // Nowhere left to tell.
+  }
+}
+
+CommandAnswer run_inline(const Command& command, const JsonArgs& args, CommandEnvironment& env) {
+  try {
+    return command.inline_body(args, env);
+  } catch (const std::exception& error) {
+    report_failure(env, command.name, error.what());
+  } catch (...) {
+    report_failure(env, command.name, "unknown exception");
+  }
+  return std::unexpected(std::string(kInternalError));
+}
+
 asio::awaitable<void> run_task(const Command& command, JsonArgs args, CommandEnvironment& env,
                                std::shared_ptr<Reply> reply) {
-  CommandAnswer answer = std::unexpected(nlohmann::json("internal error").dump());
+  CommandAnswer answer = std::unexpected(std::string(kInternalError));
   try {
     answer = co_await command.task_body(std::move(args), env);
   } catch (const std::exception& error) {
-    // A body that throws still answers: the page must never wait forever.
-    answer = std::unexpected(nlohmann::json(std::string("internal error: ") + error.what()).dump());
+    report_failure(env, command.name, error.what());
+  } catch (...) {
+    report_failure(env, command.name, "unknown exception");
   }
   deliver(*reply, std::move(answer));
 }
@@ -38,14 +62,16 @@ asio::awaitable<void> run_task(const Command& command, JsonArgs args, CommandEnv
 }  // namespace
 
 std::string unknown_command_error(std::string_view name) {
-  return nlohmann::json("Command " + std::string(name) + " not found").dump();
+  // Replaces what is not UTF-8 rather than throw.
+  return nlohmann::json("Command " + std::string(name) + " not found")
+      .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 bool Dispatcher::dispatch(std::string_view name, JsonArgs args, std::shared_ptr<Reply> reply) {
   const Command* command = find_command(name);
   if (command == nullptr) return false;
   if (command->inline_body != nullptr) {
-    deliver(*reply, command->inline_body(args, env_));
+    deliver(*reply, run_inline(*command, args, env_));
   } else {
     asio::co_spawn(env_.executor, run_task(*command, std::move(args), env_, std::move(reply)),
                    asio::detached);

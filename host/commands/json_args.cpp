@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <set>
 
+#include "host/commands/json_nesting.h"
+
 namespace kelo::host {
 
 namespace {
@@ -97,6 +99,9 @@ bool JsonArgs::is_repeated(std::string_view pointer) const {
 }
 
 std::expected<JsonArgs, std::string> parse_json_args(std::string_view text) {
+  if (json_nests_deeper_than(text, kMaxJsonNesting)) {
+    return std::unexpected("nested deeper than " + std::to_string(kMaxJsonNesting) + " levels");
+  }
   JsonArgs args;
   RepeatTracker tracker(args.repeated_members);
   try {
@@ -106,6 +111,8 @@ std::expected<JsonArgs, std::string> parse_json_args(std::string_view text) {
         });
   } catch (const nlohmann::json::exception& error) {
     return std::unexpected(std::string(error.what()));
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(std::string("out of memory"));
   }
   return args;
 }

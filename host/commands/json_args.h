@@ -22,6 +22,10 @@ struct JsonArgs {
   bool is_repeated(std::string_view pointer) const;
 };
 
+// Arrays and objects inside one another, at most: the seven commands need
+// three levels; deeper text is refused before it is parsed.
+inline constexpr std::size_t kMaxJsonNesting = 32;
+
 // Parses JSON text; the error is a description of what is wrong with it.
 std::expected<JsonArgs, std::string> parse_json_args(std::string_view text);
 

@@ -12,7 +12,8 @@ std::optional<std::string> user_locale_name();
 
 // POSIX counterpart: the first of LC_ALL, LC_MESSAGES and LANG that is set
 // and not empty, written like a Windows locale name: "it_IT.UTF-8" gives
-// "it-IT", "de_CH" gives "de-CH". "C", "POSIX" or nothing gives nothing.
+// "it-IT", "de_CH" gives "de-CH". "C", "POSIX", nothing, or a name with
+// other characters than ASCII letters, digits, '_' and '-' gives nothing.
 std::optional<std::string> locale_name_from_posix(const char* lc_all, const char* lc_messages,
                                                   const char* lang);
 

@@ -33,6 +33,7 @@ bool is_app_uri(const AppDescription& app, std::string_view uri) {
 }
 
 bool accepts_bridge_message(const AppDescription& app, const MessageSource& source) {
+  if (source.view_uri && !is_app_uri(app, *source.view_uri)) return false;
   return source.main_frame && is_app_uri(app, source.uri);
 }
 

@@ -21,9 +21,14 @@ bool is_app_uri(const AppDescription& app, std::string_view uri);
 struct MessageSource {
   bool main_frame = false;
   std::string uri;  // of the document that posted it
+  // What the host's own webview shows, when the message's origin is told by
+  // another process (the web process on WebKitGTK) and so is not trusted alone.
+  std::optional<std::string> view_uri;
 };
 
-// Only the application's own page, in the window's main frame, may call commands.
+// Only the application's own page, in the window's main frame, may call
+// commands; where the host knows its view's URI, that must be the
+// application's page too.
 bool accepts_bridge_message(const AppDescription& app, const MessageSource& source);
 
 }  // namespace kelo::host

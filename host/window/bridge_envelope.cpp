@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "host/commands/json_nesting.h"
+
 namespace kelo::host {
 
 namespace {
@@ -13,6 +15,13 @@ BridgeRejection reject(std::int64_t id, std::string_view problem) {
 }  // namespace
 
 BridgeMessage parse_bridge_message(std::string_view text) {
+  if (text.size() > kMaxBridgeMessageBytes) {
+    return BridgeDrop{"bridge message of " + std::to_string(text.size()) + " bytes, more than " +
+                      std::to_string(kMaxBridgeMessageBytes)};
+  }
+  if (json_nests_deeper_than(text, kMaxJsonNesting)) {
+    return BridgeDrop{"bridge message nested deeper than " + std::to_string(kMaxJsonNesting) + " levels"};
+  }
   auto parsed = parse_json_args(text);
   if (!parsed) return BridgeDrop{"bridge message is not JSON: " + parsed.error()};
   const nlohmann::json& envelope = parsed->value;

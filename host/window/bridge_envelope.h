@@ -29,7 +29,13 @@ struct BridgeDrop {
 
 using BridgeMessage = std::variant<BridgeCall, BridgeRejection, BridgeDrop>;
 
-// Reads one message the page posted, as JSON text.
+// The largest message the page may post. The seven commands' calls take a
+// few hundred bytes; the limit keeps the main thread's work on one message small.
+inline constexpr std::size_t kMaxBridgeMessageBytes = 64 * 1024;
+
+// Reads one message the page posted, as JSON text. Text larger than
+// kMaxBridgeMessageBytes, or nested deeper than kMaxJsonNesting, is
+// dropped before it is parsed.
 BridgeMessage parse_bridge_message(std::string_view text);
 
 }  // namespace kelo::host

@@ -199,6 +199,11 @@ void Controller::appear(PowerUp into, TimePoint now) {
       note(now, "program image does not start");
       return;  // stays off the bus
     }
+    if (config_.faults.program_falls_back_to_boot_loader &&
+        image_at_application_address() == ImageKind::Program) {
+      note(now, "program image does not start: boot loader");
+      mode = Mode::BootLoader;
+    }
   }
   mode_ = mode;
   ++generation_;

@@ -57,7 +57,9 @@ struct Faults {
       false;  // only the setup image (ours) answers the touch, not the firmware found
   bool boot_mode_never_appears = false;  // after a touch it leaves and never comes back
   bool program_never_starts = false;  // the program image hangs at power-up: the controller stays off the bus
-  bool port_held = false;             // another program holds the serial port: opens are refused (Busy)
+  // The program image fails at power-up and the boot loader runs instead.
+  bool program_falls_back_to_boot_loader = false;
+  bool port_held = false;              // another program holds the serial port: opens are refused (Busy)
   bool refuses_line_settings = false;  // opening the port fails while applying the settings (Config)
   std::vector<VanishFault> vanish;
   std::vector<StallFault> stalls;

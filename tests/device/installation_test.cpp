@@ -269,12 +269,13 @@ TEST_F(InstallationTest, ControllerGoneAfterMemoryInitSuccessIsNotFound) {
 }
 
 // The port found after the reports is touched even when its identity says
-// boot loader.
+// boot loader. The program image that then runs under that identity cannot
+// be told from the boot loader: the final check does not count it.
 TEST_F(InstallationTest, ProgramTouchesWhateverModeThePortClaims) {
   auto config = running_setup();
   config.product_id = 0x0364;
   auto& controller = bench.add_controller(config);
-  ASSERT_TRUE(install_program());
+  EXPECT_EQ(install_program(), std::unexpected(DeviceError::UploadError));
   EXPECT_EQ(controller.log().touches, 1u);
   EXPECT_EQ(controller.installed_image(), sim::ImageKind::Program);
 }
@@ -307,6 +308,44 @@ TEST_F(InstallationTest, ControllerNotBackAfterTheProgramImageIsAnErrorEventAndN
   EXPECT_EQ(controller.installed_image(), sim::ImageKind::Program);
   EXPECT_TRUE(bench.all_released());
 }
+
+// What the controller does once the program image is written decides the
+// outcome: only the program running in normal mode is a success.
+struct ProgramStartCase {
+  const char* name;
+  sim::Faults faults;
+  std::chrono::milliseconds restart_time;
+  Result result;
+  Statuses last_events;
+};
+
+class ProgramStartTest : public InstallationTest, public testing::WithParamInterface<ProgramStartCase> {};
+
+TEST_P(ProgramStartTest, OnlyANormalModeControllerCounts) {
+  const auto& c = GetParam();
+  auto config = running_setup();
+  config.faults = c.faults;
+  config.restart_time = c.restart_time;
+  auto& controller = bench.add_controller(config);
+  EXPECT_EQ(install_program(), c.result);
+  EXPECT_EQ(events.statuses(), kStandardReports + Statuses{"FirmwareInstallStart"} + c.last_events);
+  EXPECT_EQ(controller.installed_image(), sim::ImageKind::Program);
+  EXPECT_TRUE(bench.all_released());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ProgramStartTest,
+    testing::Values(
+        ProgramStartCase{"runs", {}, 500ms, Result{}, {"FirmwareInstallSuccess", "InitComplete"}},
+        ProgramStartCase{"back_in_its_boot_loader",
+                         {.program_falls_back_to_boot_loader = true},
+                         500ms,
+                         std::unexpected(DeviceError::UploadError),
+                         {"FirmwareInstallError"}},
+        ProgramStartCase{
+            "not_found", {.program_never_starts = true}, 500ms, Result{}, {"FirmwareInstallError"}},
+        ProgramStartCase{"not_back_in_time", {}, 5s, Result{}, {"FirmwareInstallError"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kelo

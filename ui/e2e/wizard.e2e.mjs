@@ -90,6 +90,18 @@ async function fullReset(context, url, { language, width, height }) {
   assert.equal(await w.text('.screen__title'), T.manual);
   assert.ok(await w.page.locator('.animation__device-kelo--boot-mode-manual #led-1-light').isVisible());
   await w.shot('07-boot-mode-manual');
+  // Asked for less motion, the blinking LED and the spinner stand still.
+  const animations = () =>
+    w.page.evaluate(() =>
+      ['.animation__device-kelo--boot-mode-manual #led-1-light', '.spinner__svg', '.spinner__arc']
+        .map((selector) => getComputedStyle(document.querySelector(selector)).animationName)
+        .join(' '),
+    );
+  assert.equal(await w.actionBar(), 'spinner');
+  assert.notEqual(await animations(), 'none none none');
+  await w.page.emulateMedia({ reducedMotion: 'reduce' });
+  assert.equal(await animations(), 'none none none');
+  await w.page.emulateMedia({ reducedMotion: 'no-preference' });
 
   await w.setAnswers('find_device', [BOOT]);
   await w.waitForState('flash-firmware');

@@ -2,9 +2,13 @@
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { AxeBuilder } from '@axe-core/playwright';
 
 const FAKE_HOST = fileURLToPath(new URL('./fakeHost.js', import.meta.url));
 export const SHOT_DIR = process.env.SHOT_DIR ?? fileURLToPath(new URL('../test-results/screens/', import.meta.url));
+
+// Colour contrast is the palette's, which the look fixes; nothing else is let through.
+const IGNORED_RULES = new Set(['color-contrast']);
 
 export async function openWizard(context, url, { language, width, height, answers }) {
   const page = await context.newPage();
@@ -71,10 +75,44 @@ export class WizardPage {
     await this.page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
   }
 
+  /** Keeps a screenshot of the screen and scans it for accessibility faults. */
   async shot(name) {
     mkdirSync(SHOT_DIR, { recursive: true });
     await this.page.evaluate(() => document.fonts.ready);
     await this.page.screenshot({ path: join(SHOT_DIR, `${this.tag}-${name}.png`) });
+    await this.checkAccessibility(name);
+  }
+
+  /**
+   * Every screen: no serious or critical axe-core violation (colour contrast aside: the palette
+   * decides it), the focus on the primary button or else the screen's title, and the live
+   * region saying the title and the step rows.
+   */
+  async checkAccessibility(name) {
+    const root = await this.page.locator('#root').innerHTML();
+    if (root === '') return; // nothing drawn before the language is known
+    const { violations } = await new AxeBuilder({ page: this.page }).analyze();
+    const faults = violations.filter(
+      (violation) => ['serious', 'critical'].includes(violation.impact) && !IGNORED_RULES.has(violation.id),
+    );
+    if (faults.length > 0) {
+      const lines = faults.map((v) => `${v.id} (${v.impact}): ${v.help} at ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
+      throw new Error(`${this.tag} ${name}: accessibility faults:\n  ${lines.join('\n  ')}`);
+    }
+    const focus = await this.page.evaluate(() => {
+      const active = document.activeElement;
+      const button = document.querySelector('.action-bar .button-primary');
+      if (button) return active === button ? 'ok' : `the button is not focused (${active?.outerHTML.slice(0, 60)})`;
+      const title = document.querySelector('.screen__title');
+      return title && active === title ? 'ok' : `the title is not focused (${active?.outerHTML.slice(0, 60)})`;
+    });
+    if (focus !== 'ok') throw new Error(`${this.tag} ${name}: ${focus}`);
+    const said = await this.page.locator('[role="status"][aria-live="polite"]').innerText();
+    const title = await this.text('.screen__title');
+    if (!said.startsWith(title.trim())) throw new Error(`${this.tag} ${name}: the live region says "${said}"`);
+    for (const row of await this.page.locator('.step-row').allTextContents()) {
+      if (!said.includes(row.trim())) throw new Error(`${this.tag} ${name}: the live region misses "${row}"`);
+    }
   }
 
   text(selector) {

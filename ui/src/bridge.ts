@@ -37,8 +37,19 @@ function channelOf(win: HostWindow): PostTarget | undefined {
 
 type Pending = { resolve: (value: unknown) => void; reject: (reason: unknown) => void };
 
-export function createNativeBridge(win: HostWindow): Bridge {
-  let nextId = 1;
+/**
+ * The first call id of one load of the page: a random safe integer below 2^52. The host's
+ * answers outlive a reload, so ids must not repeat from one load to the next, or a late answer
+ * to the old page's call would settle the new page's call with the same id. Two loads' runs of
+ * ids meet only if their random starts lie closer than the number of calls made.
+ */
+export function loadUniqueFirstId(): number {
+  const [high, low] = crypto.getRandomValues(new Uint32Array(2));
+  return (high! & 0xfffff) * 2 ** 32 + low! + 1;
+}
+
+export function createNativeBridge(win: HostWindow, firstId: number = loadUniqueFirstId()): Bridge {
+  let nextId = firstId;
   const pending = new Map<number, Pending>();
   const listeners = new Map<string, Set<(payload: unknown) => void>>();
 

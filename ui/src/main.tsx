@@ -6,5 +6,6 @@ import './styles/shell.css';
 import './styles/screens.css';
 import './styles/controls.css';
 import './styles/drawings.css';
+import './styles/accessibility.css';
 
 render(<App bridge={nativeBridge} />, document.getElementById('root')!);

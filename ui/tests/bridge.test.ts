@@ -8,7 +8,7 @@ function hostWith(channel: 'webkit' | 'webview2') {
   const postMessage = (text: string) => void sent.push(text);
   const win: HostWindow =
     channel === 'webkit' ? { webkit: { messageHandlers: { ipc: { postMessage } } } } : { chrome: { webview: { postMessage } } };
-  const bridge = createNativeBridge(win);
+  const bridge = createNativeBridge(win, 1);
   return { win, bridge, sent, inbox: win.__kelo! };
 }
 
@@ -27,6 +27,42 @@ describe('native bridge', () => {
       { id: 1, cmd: 'find_device', args: {} },
       { id: 2, cmd: 'enter_boot_mode', args: { port: { portName: 'COM3', isDfu: false } } },
     ]);
+  });
+
+  it('numbers calls so that no id repeats on the next load of the page', async () => {
+    const sent: string[] = [];
+    const win: HostWindow = { webkit: { messageHandlers: { ipc: { postMessage: (t) => void sent.push(t) } } } };
+    const idsOfOneLoad = () => {
+      const bridge = createNativeBridge(win);
+      for (let i = 0; i < 100; i++) void bridge.invoke('find_device');
+      return sent.splice(0).map((text) => JSON.parse(text).id as number);
+    };
+    const loads = Array.from({ length: 20 }, idsOfOneLoad);
+    const all = loads.flat();
+    expect(new Set(all).size).toBe(all.length);
+    for (const ids of loads) {
+      expect(ids.every(Number.isSafeInteger)).toBe(true);
+      expect(ids.every((id, i) => i === 0 || id === ids[i - 1]! + 1)).toBe(true);
+    }
+  });
+
+  it('a late answer to the old load does not settle the new load\'s call', async () => {
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
+    const sent: string[] = [];
+    const win: HostWindow = { webkit: { messageHandlers: { ipc: { postMessage: (t) => void sent.push(t) } } } };
+    void createNativeBridge(win).invoke('install_program');
+    const oldId = JSON.parse(sent[0]!).id as number;
+    // The page reloads; its first call is still open when the old answer arrives.
+    const newCall = createNativeBridge(win).invoke('find_device');
+    let settled = false;
+    newCall.then(
+      () => (settled = true),
+      () => (settled = true),
+    );
+    win.__kelo!.reply(oldId, false, 'UploadError');
+    await Promise.resolve();
+    expect(settled).toBe(false);
+    expect(warn).toHaveBeenCalledWith(`reply for unknown call ${oldId} dropped`);
   });
 
   it('prefers the WebKitGTK channel when both exist', () => {

@@ -131,7 +131,7 @@ describe('finding the controller and entering boot mode', () => {
     expect(bridge.calls.find((call) => call.cmd === 'enter_boot_mode')?.args).toEqual({ port: normalPort });
   });
 
-  it('reset waits for normal mode, then enters boot mode', async () => {
+  it('reset waits for normal mode, pausing 250 ms after every answer in the wrong mode', async () => {
     const bridge = new ScriptedBridge({
       ...happyPath(),
       find_device: [foundBoot, foundBoot, foundBoot, notFound, foundNormal],
@@ -139,14 +139,21 @@ describe('finding the controller and entering boot mode', () => {
     });
     const wizard = await startWizard(bridge);
     await wizard.send({ type: 'NEXT' });
-    // Boot-mode answers are asked again without a pause; an empty answer pauses 250 ms.
+    // connect-usb found the boot loader; reset asked once and got it again.
     expect(wizard.state().value).toBe('reset');
+    expect(bridge.count('find_device')).toBe(2);
+    await vi.advanceTimersByTimeAsync(249);
+    expect(bridge.count('find_device')).toBe(2);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(bridge.count('find_device')).toBe(3);
+    await vi.advanceTimersByTimeAsync(250);
     expect(bridge.count('find_device')).toBe(4);
+    expect(wizard.state().value).toBe('reset');
     await vi.advanceTimersByTimeAsync(250);
     expect(wizard.visited).toEqual(['splash', 'connect-usb', 'reset', 'boot-mode']);
   });
 
-  it('manual boot mode waits for a boot-mode port', async () => {
+  it('manual boot mode waits for a boot-mode port, pausing 250 ms after every other answer', async () => {
     const bridge = new ScriptedBridge({
       ...happyPath(),
       enter_boot_mode: { fail: 'Disconnected' },
@@ -154,12 +161,32 @@ describe('finding the controller and entering boot mode', () => {
     });
     const wizard = await startWizard(bridge);
     await wizard.send({ type: 'NEXT' });
+    // connect-usb and boot-mode asked once each; the wait asked and got nothing.
     expect(wizard.state().value).toBe('boot-mode-manual');
-    await vi.advanceTimersByTimeAsync(250);
-    expect(wizard.state().value).toBe('boot-mode-manual');
+    expect(bridge.count('find_device')).toBe(3);
+    for (const calls of [4, 5]) {
+      await vi.advanceTimersByTimeAsync(250);
+      expect(bridge.count('find_device')).toBe(calls);
+      expect(wizard.state().value).toBe('boot-mode-manual');
+    }
     await vi.advanceTimersByTimeAsync(250);
     expect(wizard.state().value).toBe('configuration');
     expect(wizard.state().context.port).toEqual(bootPort);
+  });
+
+  // A controller that stays in the wrong mode while the user takes a minute to press the button.
+  it.each([
+    ['reset', foundBoot, {}],
+    ['boot-mode-manual', foundNormal, { enter_boot_mode: { fail: 'Disconnected' } }],
+  ] as const)('%s asks at most every 250 ms while the mode stays wrong', async (screen, answer, script) => {
+    const bridge = new ScriptedBridge({ ...happyPath(), ...script, find_device: answer });
+    const wizard = await startWizard(bridge);
+    await wizard.send({ type: 'NEXT' });
+    expect(wizard.state().value).toBe(screen);
+    const before = bridge.count('find_device');
+    await vi.advanceTimersByTimeAsync(60_000);
+    expect(bridge.count('find_device') - before).toBe(240);
+    expect(wizard.state().value).toBe(screen);
   });
 
   it('polls find_device every 250 ms for as long as nothing answers', async () => {

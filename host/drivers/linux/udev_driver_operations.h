@@ -1,10 +1,12 @@
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <functional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/drivers/driver_operations.h"
@@ -24,12 +26,17 @@ using ProgramRunner =
 
 // Where the rules live and how the system is reached.
 struct UdevDriverSetup {
-  // The rules file that ships beside the executable ("udev/60-kelo-vostrel.rules").
-  std::filesystem::path shipped_rules;
+  // The rules' text that the installation writes: compiled into the
+  // program, so that nothing a user can change reaches the root step.
+  std::string_view rules_text;
   // The folders udev reads rules from; the file in any of them counts.
   std::vector<std::filesystem::path> rules_folders;
-  // Where the installation puts the file.
-  std::filesystem::path install_destination;
+  // Where the installation puts the file (as kUdevRulesFileName).
+  std::filesystem::path install_folder;
+  // pkexec by its absolute path: never looked up on PATH.
+  std::filesystem::path pkexec;
+  // The controller's USB vendor ids: only their devices are replayed.
+  std::vector<std::uint16_t> vendor_ids;
   // Root opens every device: nothing to install.
   bool running_as_root = false;
   ProgramRunner run;
@@ -37,9 +44,9 @@ struct UdevDriverSetup {
   std::ostream* out = nullptr;
 };
 
-// The setup of the running program: the file beside its executable, the
-// system's rules folders, /etc/udev/rules.d as destination, std::cout.
-// POSIX only.
+// The setup of the running program: the compiled-in rules, every folder
+// udev reads, /etc/udev/rules.d as destination, /usr/bin/pkexec,
+// std::cout. POSIX only.
 UdevDriverSetup system_udev_driver_setup();
 
 class UdevDriverOperations final : public DriverOperations {
@@ -49,9 +56,11 @@ class UdevDriverOperations final : public DriverOperations {
   // True when the rules file is in one of udev's rules folders, or when the
   // program runs as root.
   std::expected<bool, std::string> check_drivers() override;
-  // Copies the shipped rules file into place as root through pkexec (one
-  // authentication), then reloads udev's rules and replays the USB and tty
-  // devices so that a controller already plugged in gets the permission.
+  // Writes the rules' text into place as root through pkexec (one
+  // authentication): a temporary file in the destination folder, renamed
+  // over the rules file. Then reloads udev's rules and replays the
+  // controller's USB devices and serial ports, so that a controller already
+  // plugged in gets the permission.
   std::expected<void, std::string> run_driver_installer() override;
 
  private:

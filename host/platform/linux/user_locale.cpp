@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdlib>
 
 #include "host/platform/user_locale.h"
@@ -16,6 +17,12 @@ std::optional<std::string> locale_name_from_posix(const char* lc_all, const char
   // language[_territory][.codeset][@modifier]
   value = value.substr(0, value.find_first_of(".@"));
   if (value.empty() || value == "C" || value == "POSIX") return std::nullopt;
+  // A name of anything but letters, digits, '_' and '-' (invalid UTF-8
+  // included) is no locale the page could read: answered as none.
+  const auto is_name_char = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+  };
+  if (!std::ranges::all_of(value, is_name_char)) return std::nullopt;
   std::string name(value);
   for (char& c : name) {
     if (c == '_') c = '-';

@@ -109,8 +109,7 @@ void install_console_forwarding(JSCContext* context, const Poster& poster) {
   g_object_unref(send);
 }
 
-void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
-  if (world != webkit_script_world_get_default()) return;
+void install_bridge(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame) {
   const char* uri = webkit_frame_get_uri(frame);
   const Poster poster{webkit_web_page_get_id(page), webkit_frame_is_main_frame(frame) != FALSE,
                       uri != nullptr ? uri : ""};
@@ -118,6 +117,17 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
   install_message_handler(context, poster);
   install_console_forwarding(context, poster);
   g_object_unref(context);
+}
+
+void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
+  if (world != webkit_script_world_get_default()) return;
+  // Called from C: nothing may unwind through it. A document without the
+  // bridge cannot call commands, which is all that is lost.
+  try {
+    install_bridge(world, page, frame);
+  } catch (...) {
+    g_warning("kelo-page-bridge: the page's bridge could not be installed");
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "assets/asset_lookup.h"
 #include "host/window/app_origin.h"
 #include "host/window/asset_response.h"
+#include "host/window/c_callback_guard.h"
 #include "host/window/linux/gtk_page_extension_protocol.h"
 #include "host/window/window_fit.h"
 #include "host/window/window_host.h"
@@ -89,11 +90,8 @@ class GtkWindowHost final : public WindowHost {
     g_idle_add_full(
         G_PRIORITY_DEFAULT,
         [](gpointer data) -> gboolean {
-          try {
-            (*static_cast<std::function<void()>*>(data))();
-          } catch (const std::exception& error) {
-            diagnose(std::string("a task on the main thread failed: ") + error.what());
-          }
+          guard_c_callback(std::cerr, "a task on the main thread",
+                           [data] { (*static_cast<std::function<void()>*>(data))(); });
           return G_SOURCE_REMOVE;
         },
         new std::function<void()>(std::move(task)),
@@ -136,22 +134,36 @@ class GtkWindowHost final : public WindowHost {
     g_signal_connect(
         view_, "load-failed",
         G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, char* uri, GError* error, gpointer) -> gboolean {
-          diagnose(std::string("the page ") + uri + " failed to load: " + error->message);
+          guard_c_callback(std::cerr, "reporting a failed load", [&] {
+            diagnose(std::string("the page ") + (uri != nullptr ? uri : "") +
+                     " failed to load: " + (error != nullptr ? error->message : ""));
+          });
           return FALSE;
         }),
         nullptr);
-    g_signal_connect(
-        view_, "web-process-terminated",
-        G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer) {
-          diagnose("the page's web process ended (reason " + std::to_string(static_cast<int>(reason)) + ")");
-        }),
-        nullptr);
+    g_signal_connect(view_, "web-process-terminated",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer) {
+                       guard_c_callback(std::cerr, "reporting the web process's end", [&] {
+                         diagnose("the page's web process ended (reason " +
+                                  std::to_string(static_cast<int>(reason)) + ")");
+                       });
+                     }),
+                     nullptr);
   }
 
   // Navigation stays on the application's origin; no window is ever opened.
-  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+  static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer self) {
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+    const bool decided = guard_c_callback(
+        std::cerr, "a navigation decision", [&] { return decide_policy(view, decision, type, self); }, false);
+    // Whatever went wrong, nothing is opened or navigated to.
+    if (!decided) webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+
+  static bool decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                            gpointer self) {
     auto* host = static_cast<GtkWindowHost*>(self);
     WebKitNavigationAction* action =
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
@@ -166,21 +178,31 @@ class GtkWindowHost final : public WindowHost {
           (uri != nullptr ? uri : "(no address)"));
       webkit_policy_decision_ignore(decision);
     }
-    return TRUE;
+    return true;
   }
 
-  static gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer self) {
-    auto* host = static_cast<GtkWindowHost*>(self);
+  static gboolean on_user_message(WebKitWebView* view, WebKitUserMessage* message, gpointer self) {
+    return guard_c_callback(
+        std::cerr, "a message from the page",
+        [&]() -> gboolean { return static_cast<GtkWindowHost*>(self)->take_user_message(view, message); },
+        gboolean{TRUE});
+  }
+
+  gboolean take_user_message(WebKitWebView* view, WebKitUserMessage* message) {
     const std::string_view name = webkit_user_message_get_name(message);
     GVariant* parameters = webkit_user_message_get_parameters(message);
-    if (host->listener_ == nullptr || parameters == nullptr) return FALSE;
+    if (listener_ == nullptr || parameters == nullptr) return FALSE;
     if (name == protocol::kPageMessage &&
         g_variant_is_of_type(parameters, G_VARIANT_TYPE(protocol::kPageMessageType))) {
       const char* text = nullptr;
       gboolean main_frame = FALSE;
       const char* uri = nullptr;
       g_variant_get(parameters, "(&sb&s)", &text, &main_frame, &uri);
-      host->listener_->on_page_message(MessageSource{main_frame != FALSE, uri}, text);
+      // The web process says where the message came from; what this view
+      // shows is checked as well.
+      const char* view_uri = webkit_web_view_get_uri(view);
+      listener_->on_page_message(
+          MessageSource{main_frame != FALSE, uri, std::string(view_uri != nullptr ? view_uri : "")}, text);
       return TRUE;
     }
     if (name == protocol::kConsoleMessage &&
@@ -188,14 +210,22 @@ class GtkWindowHost final : public WindowHost {
       gboolean from_page = FALSE;
       const char* text = nullptr;
       g_variant_get(parameters, "(b&s)", &from_page, &text);
-      host->listener_->on_console_message(from_page ? ConsoleSource::Page : ConsoleSource::Other, text);
+      listener_->on_console_message(from_page ? ConsoleSource::Page : ConsoleSource::Other, text);
       return TRUE;
     }
     return FALSE;
   }
 
   static void on_app_request(WebKitURISchemeRequest* request, gpointer self) {
-    static_cast<GtkWindowHost*>(self)->answer(request);
+    const bool answered = guard_c_callback(
+        std::cerr, "a page request",
+        [&] {
+          static_cast<GtkWindowHost*>(self)->answer(request);
+          return true;
+        },
+        false);
+    // Every request is finished, or the page would wait for it.
+    if (!answered) fail(request, G_IO_ERROR_FAILED, "internal error");
   }
 
   void answer(WebKitURISchemeRequest* request) {
@@ -228,8 +258,8 @@ class GtkWindowHost final : public WindowHost {
     g_object_unref(response);
   }
 
-  static void fail(WebKitURISchemeRequest* request, GIOErrorEnum code, const std::string& message) {
-    GError* error = g_error_new_literal(G_IO_ERROR, code, message.c_str());
+  static void fail(WebKitURISchemeRequest* request, GIOErrorEnum code, const char* message) {
+    GError* error = g_error_new_literal(G_IO_ERROR, code, message);
     webkit_uri_scheme_request_finish_error(request, error);
     g_error_free(error);
   }
@@ -247,7 +277,8 @@ class GtkWindowHost final : public WindowHost {
     GError* error = nullptr;
     JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
     if (error != nullptr) {
-      diagnose(std::string("a script for the page failed: ") + error->message);
+      guard_c_callback(std::cerr, "reporting a failed script",
+                       [&] { diagnose(std::string("a script for the page failed: ") + error->message); });
       g_error_free(error);
     }
     if (value != nullptr) g_object_unref(value);

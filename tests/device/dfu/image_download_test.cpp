@@ -24,7 +24,6 @@ struct DownloadCase {
   std::uint8_t attributes;
   std::uint16_t transfer_size;
   std::size_t image_length;
-  std::uint32_t first_page_size;  // the layout's first entry
   bool expect_reset;
   sim::FunctionalPlacement placement = sim::FunctionalPlacement::AfterLastAltSetting;
   std::chrono::milliseconds manifest_time{150};
@@ -68,12 +67,16 @@ TEST_P(FlashImage, WritesTheImageFromTheStartAddress) {
   const auto log = controller.log();
   const bool dfuse = c.dfu_version == dfu::kVersionDfuSe;
 
-  // Erase pass: ceil(L / page) pages from the start address, sized by the
-  // layout's first entry whatever lies at that address.
+  // Erase pass: every sector of the emulated flash that the image touches,
+  // once, at the sector's own start, in address order.
   std::vector<std::uint32_t> expected_erases;
   if (dfuse) {
-    for (std::uint64_t at = kStart; at < kStart + c.image_length; at += c.first_page_size) {
-      expected_erases.push_back(static_cast<std::uint32_t>(at));
+    const sim::FlashMemory flash(c.layout);
+    for (std::uint64_t at = kStart; at < kStart + c.image_length;) {
+      const auto sector = flash.page_at(static_cast<std::uint32_t>(at));
+      ASSERT_TRUE(sector) << std::hex << at;
+      expected_erases.push_back(sector->start);
+      at = std::uint64_t{sector->start} + sector->size;
     }
     EXPECT_EQ(record.erased_pages, expected_erases);
     EXPECT_EQ(record.address_pointers, std::vector<std::uint32_t>{kStart});
@@ -118,7 +121,10 @@ TEST_P(FlashImage, WritesTheImageFromTheStartAddress) {
 }
 
 const auto kUniform = sim::FlashLayout::uniform_128k();
-const auto kMixed = sim::FlashLayout::mixed_sectors();
+const auto kMixed = sim::FlashLayout::mixed_sectors();  // 04*016Kg,01*064Kg,07*128Kg
+// Large sectors first: 0x08040000 starts a run of 16 KiB sectors.
+const sim::FlashLayout kLargeFirst{.base = 0x08000000,
+                                   .groups = {{2, 128 * KiB, 'g'}, {16, 16 * KiB, 'g'}, {4, 128 * KiB, 'g'}}};
 constexpr std::uint8_t kDownload = dfu::kCanDownload;
 constexpr std::uint8_t kTolerant = dfu::kCanDownload | dfu::kManifestationTolerant;
 constexpr std::uint8_t kDetach = dfu::kCanDownload | dfu::kWillDetach;
@@ -126,34 +132,35 @@ constexpr std::uint8_t kDetach = dfu::kCanDownload | dfu::kWillDetach;
 INSTANTIATE_TEST_SUITE_P(
     Shapes, FlashImage,
     testing::Values(
-        DownloadCase{"Pages128KiB", kUniform, dfu::kVersionDfuSe, kDetach, 2048, 300 * KiB + 123, 128 * KiB,
-                     false},
+        DownloadCase{"Pages128KiB", kUniform, dfu::kVersionDfuSe, kDetach, 2048, 300 * KiB + 123, false},
         DownloadCase{"ExactMultipleOfTransferSize", kUniform, dfu::kVersionDfuSe, kDetach, 2048, 256 * KiB,
-                     128 * KiB, false},
-        DownloadCase{"ShorterThanOneBlock", kUniform, dfu::kVersionDfuSe, kDetach, 2048, 100, 128 * KiB,
                      false},
-        // The mixed layout starts with 16 KiB sectors: the pass erases in
-        // 16 KiB steps although 0x08040000 lies in a 128 KiB sector.
-        DownloadCase{"FirstPageSizeFromTheLayout", kMixed, dfu::kVersionDfuSe, kDetach, 2048, 40000, 16 * KiB,
+        DownloadCase{"ShorterThanOneBlock", kUniform, dfu::kVersionDfuSe, kDetach, 2048, 100, false},
+        // Sector sizes come from where the image lies, not from the
+        // layout's first entry: 0x08040000 is in a 128 KiB sector of the
+        // mixed layout, in a 16 KiB one of the large-first layout.
+        DownloadCase{"MixedSectorsOneSector", kMixed, dfu::kVersionDfuSe, kDetach, 2048, 40000, false},
+        DownloadCase{"MixedSectorsThreeSectors", kMixed, dfu::kVersionDfuSe, kDetach, 2048, 300 * KiB, false},
+        DownloadCase{"LargeSectorsFirst", kLargeFirst, dfu::kVersionDfuSe, kDetach, 2048, 100 * KiB + 5,
                      false},
-        DownloadCase{"SmallTransferSize", kUniform, dfu::kVersionDfuSe, kDetach, 64, 5000, 128 * KiB, false},
-        DownloadCase{"PlainDfu", kUniform, dfu::kVersionDfu11, kDetach, 1024, 10 * KiB + 7, 0, false},
+        DownloadCase{"LargeSectorsFirstIntoTheNextRun", kLargeFirst, dfu::kVersionDfuSe, kDetach, 2048,
+                     300 * KiB, false},
+        DownloadCase{"SmallTransferSize", kUniform, dfu::kVersionDfuSe, kDetach, 64, 5000, false},
+        DownloadCase{"PlainDfu", kUniform, dfu::kVersionDfu11, kDetach, 1024, 10 * KiB + 7, false},
         // After the end of the image: a USB reset only for a device that
         // neither manifests tolerantly nor detaches by itself.
-        DownloadCase{"ManifestationTolerant", kUniform, dfu::kVersionDfuSe, kTolerant, 2048, 9000, 128 * KiB,
-                     false},
-        DownloadCase{"NeedsAReset", kUniform, dfu::kVersionDfuSe, kDownload, 2048, 9000, 128 * KiB, true},
-        DownloadCase{"PlainDfuNeedsAReset", kUniform, dfu::kVersionDfu11, kDownload, 2048, 9000, 0, true},
+        DownloadCase{"ManifestationTolerant", kUniform, dfu::kVersionDfuSe, kTolerant, 2048, 9000, false},
+        DownloadCase{"NeedsAReset", kUniform, dfu::kVersionDfuSe, kDownload, 2048, 9000, true},
+        DownloadCase{"PlainDfuNeedsAReset", kUniform, dfu::kVersionDfu11, kDownload, 2048, 9000, true},
         // Manifesting at once, the device answers dfuMANIFEST-WAIT-RESET
         // straight away: it waits for its reset, which it gets.
         DownloadCase{"InstantManifestationThenReset", kUniform, dfu::kVersionDfuSe, kDownload, 2048, 9000,
-                     128 * KiB, true, sim::FunctionalPlacement::AfterLastAltSetting,
-                     std::chrono::milliseconds{0}},
+                     true, sim::FunctionalPlacement::AfterLastAltSetting, std::chrono::milliseconds{0}},
         // Where the functional descriptor sits.
-        DownloadCase{"DescriptorInConfiguration", kUniform, dfu::kVersionDfuSe, kDetach, 2048, 9000,
-                     128 * KiB, false, sim::FunctionalPlacement::ConfigurationExtra},
-        DownloadCase{"DescriptorOnRequestOnly", kUniform, dfu::kVersionDfuSe, kDetach, 2048, 9000, 128 * KiB,
-                     false, sim::FunctionalPlacement::RequestOnly}),
+        DownloadCase{"DescriptorInConfiguration", kUniform, dfu::kVersionDfuSe, kDetach, 2048, 9000, false,
+                     sim::FunctionalPlacement::ConfigurationExtra},
+        DownloadCase{"DescriptorOnRequestOnly", kUniform, dfu::kVersionDfuSe, kDetach, 2048, 9000, false,
+                     sim::FunctionalPlacement::RequestOnly}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class FlashImageEdges : public testing::Test {

@@ -64,5 +64,39 @@ INSTANTIATE_TEST_SUITE_P(
                     LayoutCase{"@x/0x08000000/1*4096Mg", std::nullopt},        // page beyond 32 bits
                     LayoutCase{"@x/0x08000000/1*0Kg", std::nullopt}));         // a page of no bytes
 
+struct SectorCase {
+  const char* what;
+  MemoryLayout layout;
+  std::uint32_t address;
+  std::optional<FlashSector> expected;
+};
+
+void PrintTo(const SectorCase& c, std::ostream* os) { *os << c.what; }
+
+class SectorAt : public testing::TestWithParam<SectorCase> {};
+
+TEST_P(SectorAt, IsTheSectorHoldingTheAddressCountedFromTheBase) {
+  EXPECT_EQ(sector_at(GetParam().layout, GetParam().address), GetParam().expected);
+}
+
+const MemoryLayout kMixed{0x08000000, {{4, 16 * KiB}, {1, 64 * KiB}, {7, 128 * KiB}}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SectorAt,
+    testing::Values(
+        SectorCase{"base", kMixed, 0x08000000, FlashSector{0x08000000, 16 * KiB}},
+        SectorCase{"inside the third 16 KiB sector", kMixed, 0x08008123, FlashSector{0x08008000, 16 * KiB}},
+        SectorCase{"the 64 KiB sector", kMixed, 0x0801FFFF, FlashSector{0x08010000, 64 * KiB}},
+        SectorCase{"the first 128 KiB sector", kMixed, 0x08020000, FlashSector{0x08020000, 128 * KiB}},
+        SectorCase{"the start address", kMixed, 0x08040000, FlashSector{0x08040000, 128 * KiB}},
+        SectorCase{"inside the start sector", kMixed, 0x08044000, FlashSector{0x08040000, 128 * KiB}},
+        SectorCase{"last byte", kMixed, 0x080FFFFF, FlashSector{0x080E0000, 128 * KiB}},
+        SectorCase{"past the end", kMixed, 0x08100000, std::nullopt},
+        SectorCase{"below the base", kMixed, 0x07FFFFFF, std::nullopt},
+        SectorCase{"no pages", MemoryLayout{0x08000000, {}}, 0x08000000, std::nullopt},
+        // A run larger than the address space is walked by division, not page by page.
+        SectorCase{"a huge run", MemoryLayout{0, {{4294967295u, 2}}}, 0xFFFFFFFF,
+                   FlashSector{0xFFFFFFFE, 2}}));
+
 }  // namespace
 }  // namespace kelo::device

@@ -2,6 +2,7 @@
 
 #include <asio/io_context.hpp>
 #include <sstream>
+#include <stdexcept>
 
 #include "host/commands/dispatcher.h"
 #include "tests/support/listing_serial_backend.h"
@@ -206,6 +207,71 @@ INSTANTIATE_TEST_SUITE_P(
       for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
       return name;
     });
+
+// Whatever a command body meets, its call is answered: with a fixed text,
+// the cause written to the diagnostics only.
+class ThrowingDrivers final : public host::DriverOperations {
+ public:
+  std::expected<bool, std::string> check_drivers() override { throw std::runtime_error("check exploded"); }
+  std::expected<void, std::string> run_driver_installer() override { throw 42; }
+};
+
+class ThrowingSerial final : public device::SerialBackend {
+ public:
+  std::expected<std::vector<device::SerialPortInfo>, device::SerialFailure> list_ports() override {
+    throw std::runtime_error("listing exploded");
+  }
+  std::expected<std::unique_ptr<device::SerialPort>, device::SerialFailure> open(
+      const std::string&, const device::SerialSettings&) override {
+    throw std::runtime_error("open exploded");
+  }
+};
+
+TEST(DispatcherFailures, EveryCommandAnswersAFixedInternalErrorWhenItsBodyThrows) {
+  asio::io_context io;
+  ThrowingSerial serial;
+  NoUsb usb;
+  device::SystemClock clock;
+  NullEvents events;
+  ThrowingDrivers drivers;
+  std::ostringstream out;
+  host::CommandEnvironment env{
+      {serial, usb, clock, {}},
+      events,
+      drivers,
+      []() -> std::optional<std::string> { throw std::invalid_argument("bad locale"); },
+      out,
+      io.get_executor()};
+  host::Dispatcher dispatcher{env};
+
+  struct Case {
+    const char* command;
+    const char* diagnostic;
+  };
+  for (const auto& c :
+       {Case{"get_language", "command get_language failed: bad locale\n"},
+        Case{"has_kelo_drivers", "command has_kelo_drivers failed: check exploded\n"},
+        Case{"install_kelo_drivers", "command install_kelo_drivers failed: unknown exception\n"},
+        Case{"find_device", "command find_device failed: listing exploded\n"}}) {
+    SCOPED_TRACE(c.command);
+    out.str("");
+    auto reply = std::make_shared<test::RecordingReply>();
+    ASSERT_TRUE(dispatcher.dispatch(c.command, "{}", reply));
+    io.restart();
+    io.run();
+    EXPECT_EQ(reply->rejected, R"("internal error")");
+    EXPECT_EQ(reply->answers, 1);
+    EXPECT_EQ(out.str(), c.diagnostic);
+  }
+}
+
+TEST(JsonArgs, RefusesTextNestedTooDeeplyBeforeParsing) {
+  const auto deep = std::string(100000, '[') + std::string(100000, ']');
+  auto args = host::parse_json_args(deep);
+  ASSERT_FALSE(args);
+  EXPECT_EQ(args.error(), "nested deeper than 32 levels");
+  EXPECT_TRUE(host::parse_json_args(std::string(32, '[') + std::string(32, ']')));
+}
 
 TEST(JsonArgs, NamesRepeatedMembersByPointer) {
   auto args = host::parse_json_args(R"({"a":[{"b":1,"b":2}],"c/d":{"e":1,"e":1},"a":0})");

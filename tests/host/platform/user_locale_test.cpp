@@ -29,7 +29,12 @@ INSTANTIATE_TEST_SUITE_P(Table, PosixLocale,
                                          LocaleCase{"C", "it_IT", nullptr, std::nullopt},
                                          LocaleCase{"POSIX", nullptr, nullptr, std::nullopt},
                                          LocaleCase{"C.UTF-8", nullptr, nullptr, std::nullopt},
-                                         LocaleCase{nullptr, nullptr, nullptr, std::nullopt}));
+                                         LocaleCase{nullptr, nullptr, nullptr, std::nullopt},
+                                         // Not a name: answered as none, never passed on.
+                                         LocaleCase{nullptr, nullptr, "it_IT\xff", std::nullopt},
+                                         LocaleCase{"\xc3\xa9_FR.UTF-8", nullptr, nullptr, std::nullopt},
+                                         LocaleCase{"it IT", nullptr, nullptr, std::nullopt},
+                                         LocaleCase{"it_IT\".UTF-8", nullptr, nullptr, std::nullopt}));
 
 }  // namespace
 }  // namespace kelo

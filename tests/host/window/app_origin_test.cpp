@@ -43,9 +43,18 @@ TEST(AppOrigin, AcceptsCommandCallsOnlyFromTheMainFrameOfTheApplicationsPage) {
       {{false, "about:blank"}, false},
       {{true, "app://localhost.example/"}, false},
       {{true, ""}, false},
+      // The view's own URI, where the host knows it, must be the page too,
+      // whatever the web process says.
+      {{true, "app://localhost/index.html", "app://localhost/index.html"}, true},
+      {{true, "app://localhost/index.html", "https://example.com/"}, false},
+      {{true, "app://localhost/index.html", "about:blank"}, false},
+      {{true, "app://localhost/index.html", ""}, false},
+      {{false, "app://localhost/index.html", "app://localhost/index.html"}, false},
+      {{true, "https://example.com/", "app://localhost/index.html"}, false},
   };
   for (const auto& [source, accepted] : cases) {
-    EXPECT_EQ(accepts_bridge_message(kApp, source), accepted) << source.main_frame << " " << source.uri;
+    EXPECT_EQ(accepts_bridge_message(kApp, source), accepted)
+        << source.main_frame << " " << source.uri << " " << source.view_uri.value_or("(none)");
   }
 }
 

@@ -80,5 +80,57 @@ TEST(BridgeEnvelope, KeepsTrackOfRepeatedArgumentMembers) {
   EXPECT_TRUE(call->args.is_repeated("/port/isDfu"));
 }
 
+std::string nested(std::size_t levels, std::string_view inner = "1") {
+  return std::string(levels, '[') + std::string(inner) + std::string(levels, ']');
+}
+
+std::string call_with_args(std::string_view args) {
+  return R"({"id":1,"cmd":"get_language","args":)" + std::string(args) + "}";
+}
+
+// Limits checked before the text is parsed: a message of any depth or size
+// costs one scan, and each limit has its own diagnostic.
+TEST(BridgeEnvelope, RefusesDeepAndLargeMessagesBeforeParsing) {
+  std::string repeated_keys = "{";
+  for (int i = 0; i < 20000; ++i) repeated_keys += R"("k":1,)";
+  repeated_keys += R"("k":1})";
+  struct LimitCase {
+    const char* what;
+    std::string text;
+    Kind kind;
+    std::string_view detail;
+  };
+  const LimitCase cases[] = {
+      // 100000 levels are over the size limit already; under it, the depth limit holds.
+      {"100000 levels", call_with_args("{\"a\":" + nested(100000) + "}"), Kind::Drop,
+       "bytes, more than 65536"},
+      {"30000 levels", call_with_args("{\"a\":" + nested(30000) + "}"), Kind::Drop,
+       "nested deeper than 32 levels"},
+      {"60000 open brackets only", std::string(60000, '['), Kind::Drop, "nested deeper than 32 levels"},
+      {"33 levels", call_with_args("{\"a\":" + nested(31) + "}"), Kind::Drop, "nested deeper than 32 levels"},
+      {"32 levels", call_with_args("{\"a\":" + nested(30) + "}"), Kind::Call, ""},
+      {"brackets inside a string", call_with_args(R"({"a":")" + std::string(1000, '[') + R"(\"["})"),
+       Kind::Call, ""},
+      {"repeated keys over the size limit", call_with_args(repeated_keys), Kind::Drop,
+       "bytes, more than 65536"},
+      {"one byte over the size limit", call_with_args(R"({"a":")" + std::string(65536, 'x') + R"("})"),
+       Kind::Drop, "bytes, more than 65536"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const BridgeMessage message = parse_bridge_message(c.text);
+    ASSERT_EQ(kind_of(message), c.kind);
+    if (const auto* drop = std::get_if<BridgeDrop>(&message)) {
+      EXPECT_NE(drop->diagnostic.find(c.detail), std::string::npos) << drop->diagnostic;
+    }
+  }
+  // Right at the size limit a message is still read.
+  const std::string padding_call = call_with_args(R"({"a":""})");
+  const std::string at_limit =
+      call_with_args(R"({"a":")" + std::string(kMaxBridgeMessageBytes - padding_call.size(), 'x') + R"("})");
+  ASSERT_EQ(at_limit.size(), kMaxBridgeMessageBytes);
+  EXPECT_EQ(kind_of(parse_bridge_message(at_limit)), Kind::Call);
+}
+
 }  // namespace
 }  // namespace kelo::host

@@ -1,4 +1,5 @@
 import { IconCircle, IconCircleCheck, IconCircleX } from '@tabler/icons-preact';
+import { useTranslate } from '../i18n/I18n';
 import type { StepStatus } from '../view/rules';
 
 const MARK = { size: 18, stroke: 1.5, 'aria-hidden': 'true' } as const;
@@ -21,13 +22,18 @@ function StatusMark({ status }: { status: StepStatus }) {
   }
 }
 
+/** The status of a step row as a screen reader says it. */
+export const spokenStatusKey = (status: StepStatus) => `spokenStep${status}`;
+
 export function StepList({ steps }: { steps: { text: string; status: StepStatus }[] }) {
+  const t = useTranslate();
   return (
     <div class="step-list">
       <ol class="step-list__rows">
         {steps.map(({ text, status }, index) => (
           <li key={index} class={`step-row step-row--${status.toLowerCase()}`} data-status={status}>
             <span class="step-row__text">{text}</span>
+            <span class="visually-hidden step-row__spoken">{`: ${t(spokenStatusKey(status))}`}</span>
             <StatusMark status={status} />
           </li>
         ))}

@@ -49,10 +49,15 @@ export async function findPoll(bridge: Bridge, signal: AbortSignal): Promise<Fou
   }
 }
 
-/** Polls until the controller answers in the wanted mode; a wrong mode is asked again at once. */
+/**
+ * Polls until the controller answers in the wanted mode. A wrong mode is asked again after the
+ * same pause as an empty answer: the user may take minutes to press the button, and asking
+ * as fast as the host answers would keep a core busy all that time.
+ */
 export async function findDeviceInMode(bridge: Bridge, signal: AbortSignal, isDfu: boolean): Promise<FoundDevice> {
   for (;;) {
     const found = await findPoll(bridge, signal);
     if (found[1].isDfu === isDfu) return found;
+    await pause(FIND_POLL_INTERVAL_MS, signal);
   }
 }

@@ -4,13 +4,14 @@
 #include <sstream>
 
 #include "device/usb_identity.h"
+#include "host/drivers/linux/udev_rules_text.h"
 #include "tests/support/temp_folder.h"
 
 namespace kelo {
 namespace {
 
 std::vector<std::string> rule_lines() {
-  std::istringstream text(test::read_file(KELO_SHIPPED_UDEV_RULES));
+  std::istringstream text{std::string(host::kUdevRulesText)};
   std::vector<std::string> lines;
   for (std::string line; std::getline(text, line);) {
     if (!line.empty() && line[0] != '#') lines.push_back(line);
@@ -26,7 +27,7 @@ std::string hex4(std::uint16_t value) {
 
 TEST(UdevRulesFile, GivesTheSeatUserEveryControllerIdentityAsUsbDeviceAndSerialPort) {
   const auto lines = rule_lines();
-  ASSERT_FALSE(lines.empty()) << "no rules at " << KELO_SHIPPED_UDEV_RULES;
+  ASSERT_FALSE(lines.empty());
   for (const auto& identity : device::kControllerIdentities) {
     const std::string vid = hex4(identity.vendor_id);
     const std::string pid = hex4(identity.product_id);
@@ -43,6 +44,11 @@ TEST(UdevRulesFile, GivesTheSeatUserEveryControllerIdentityAsUsbDeviceAndSerialP
       EXPECT_TRUE(found) << subsystem << " " << vid << ":" << pid;
     }
   }
+}
+
+// The program writes the text it carries; packages install the file.
+TEST(UdevRulesFile, CompiledTextIsTheShippedFile) {
+  EXPECT_EQ(std::string(host::kUdevRulesText), test::read_file(KELO_UDEV_RULES_SOURCE));
 }
 
 TEST(UdevRulesFile, GrantsNothingElse) {

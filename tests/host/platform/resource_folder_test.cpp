@@ -1,0 +1,38 @@
+#include "host/platform/resource_folder.h"
+
+#include <gtest/gtest.h>
+
+namespace kelo::host {
+namespace {
+
+struct FolderCase {
+  const char* what;
+  std::expected<std::filesystem::path, std::string> executable_folder;
+  std::expected<std::filesystem::path, std::string> expected;
+};
+
+void PrintTo(const FolderCase& c, std::ostream* os) { *os << c.what; }
+
+class ResourceFolder : public testing::TestWithParam<FolderCase> {};
+
+TEST_P(ResourceFolder, IsTheExecutablesAbsoluteFolderOrAStopNeverTheCurrentFolder) {
+  EXPECT_EQ(resource_folder(GetParam().executable_folder), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ResourceFolder,
+    testing::Values(
+        FolderCase{"absolute", std::filesystem::path("/opt/kelo"), std::filesystem::path("/opt/kelo")},
+        FolderCase{
+            "unreadable", std::unexpected(std::string("cannot find the program's folder: Permission denied")),
+            std::unexpected(
+                std::string("no resource folder: cannot find the program's folder: Permission denied"))},
+        FolderCase{"empty", std::filesystem::path(),
+                   std::unexpected(
+                       std::string("no resource folder: the program's folder \"\" is not an absolute path"))},
+        FolderCase{"relative", std::filesystem::path("bin"),
+                   std::unexpected(std::string(
+                       "no resource folder: the program's folder \"bin\" is not an absolute path"))}));
+
+}  // namespace
+}  // namespace kelo::host
