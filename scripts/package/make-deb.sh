@@ -3,7 +3,7 @@
 # bridge are built:
 #   make-deb.sh [BUILD]   -> BUILD/kelo-factory-reset_<version>_<arch>.deb
 # `cmake --install` (prefix /usr) lays out the files: the program's folder
-# /usr/lib/kelo-factory-reset (program, webkit-extension/, firmware/, udev/),
+# /usr/lib/kelo-factory-reset (program, webkit-extension/, firmware/),
 # the /usr/bin link, the udev rule in /usr/lib/udev/rules.d, the desktop
 # entry, the icons, the AppStream metadata and the manual page. This script
 # adds what a Debian package holds around them: stripped binaries, the
