@@ -16,7 +16,10 @@ constexpr std::chrono::milliseconds kSlice{50};
 
 StoppableClock::time_point StoppableClock::now() {
   const auto real = inner_.now();
-  return stop_.stopped() ? real + kPastEveryWindow : real;
+  if (!stop_.stopped()) return real;
+  // Each look lies further ahead, so that a window that starts after the
+  // stop has passed by the next look too.
+  return real + kPastEveryWindow * ++looks_since_stop_;
 }
 
 void StoppableClock::sleep(std::chrono::milliseconds duration) {

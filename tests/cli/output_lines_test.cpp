@@ -66,10 +66,10 @@ TEST(SummaryTable, OneAlignedRowPerReset) {
       {{"/dev/ttyACM4", "KELO-3", false, device::DeviceType::Vanta, "1-3"},
        {ResetResult::Interrupted, ResetStep::BootMode, {}, {}, milliseconds{900}}}};
   EXPECT_EQ(summary_table(resets), (std::vector<std::string>{
-                                       "PORT          SERIAL     RESULT             TIME",
-                                       "/dev/ttyACM0  KELO-0001  done               12.3 s",
-                                       "/dev/ttyACM3  -          failed: UsbError   8.0 s",
-                                       "/dev/ttyACM4  KELO-3     interrupted        0.9 s",
+                                       "PORT          SERIAL     RESULT            TIME",
+                                       "/dev/ttyACM0  KELO-0001  done              12.3 s",
+                                       "/dev/ttyACM3  -          failed: UsbError  8.0 s",
+                                       "/dev/ttyACM4  KELO-3     interrupted       0.9 s",
                                    }));
 }
 
