@@ -41,8 +41,9 @@ sim() {
   cat "$work/out.txt"
 }
 
-# A program for kelo-sim: kelo-reset ARGS in the background; when its output
-# shows WAIT_FOR, the control line ACT goes to the FIFO; exits with its status.
+# A program for kelo-sim, run as `user.sh WAIT_FOR ACT ARGS...`: kelo-reset
+# ARGS in the background; when its output shows WAIT_FOR, ACT happens (a
+# control line to the FIFO, or SIGINT to kelo-reset); exits with its status.
 acting_user() {
   cat > "$work/user.sh" <<'SCRIPT'
 #!/usr/bin/env bash
@@ -77,7 +78,7 @@ case "$scenario" in
     ;;
   boot)
     sim --scenario boot --flash-dump "$work/flash.bin" -- \
-      "$(acting_user "press its reset button once" "press-reset 1")" --yes --resources "$resources"
+      "$(acting_user)" "press its reset button once" "press-reset 1" --yes --resources "$resources"
     cp "$OUT" "$work/out.txt"; cat "$OUT"
     [ "$status" = 0 ] || fail "exit status $status, expected 0"
     expect_line "boot mode  USB 1-1"
@@ -88,7 +89,7 @@ case "$scenario" in
     ;;
   touch-fails)
     sim --scenario touch-fails --flash-dump "$work/flash.bin" -- \
-      "$(acting_user "press its reset button twice" "press-reset 2")" --yes --resources "$resources"
+      "$(acting_user)" "press its reset button twice" "press-reset 2" --yes --resources "$resources"
     cp "$OUT" "$work/out.txt"; cat "$OUT"
     [ "$status" = 0 ] || fail "exit status $status, expected 0"
     expect_line "[boot mode by hand] ..."
@@ -120,7 +121,7 @@ SCRIPT
     ;;
   interrupt)
     sim --scenario normal -- \
-      "$(acting_user '"step":"status-reports","status":"started"' SIGINT)" --yes --json --resources "$resources"
+      "$(acting_user)" '"step":"status-reports","status":"started"' SIGINT --yes --json --resources "$resources"
     cp "$OUT" "$work/out.txt"; cat "$OUT"
     [ "$status" = 130 ] || fail "exit status $status, expected 130"
     expect_line '"result":"interrupted","step":"status-reports"'
