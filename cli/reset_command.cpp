@@ -54,16 +54,16 @@ ResetPlan plan_resets(const CliOptions& options, const std::vector<ConnectedCont
   plan.name_each = options.all;
   if (!options.all) {
     const auto& controller = chosen.front();
-    plan.together.push_back(
-        {controller, controller.usb_path ? BusScope::at(*controller.usb_path) : BusScope::everything()});
+    plan.together.push_back({controller, controller.usb_path ? ControllerScope::at(*controller.usb_path)
+                                                             : ControllerScope::everything()});
     return plan;
   }
   std::set<std::string> paths;
   for (const auto& controller : chosen) {
     if (!controller.usb_path) {
-      plan.one_by_one.push_back({controller, BusScope::unplaced()});
+      plan.one_by_one.push_back({controller, ControllerScope::unplaced()});
     } else if (paths.insert(*controller.usb_path).second) {
-      plan.together.push_back({controller, BusScope::at(*controller.usb_path)});
+      plan.together.push_back({controller, ControllerScope::at(*controller.usb_path)});
     }
   }
   return plan;

@@ -19,10 +19,10 @@ namespace kelo::cli {
 class ControllerSession {
  public:
   ControllerSession(device::SerialBackend& serial, device::UsbBackend& usb, device::Clock& clock,
-                    BusScope scope, std::filesystem::path resource_dir)
+                    ControllerScope scope, std::filesystem::path resource_dir)
       : clock_(clock, stop_),
-        serial_(serial, scope, stop_, trail_),
-        usb_(usb, scope, stop_, trail_, meter_),
+        serial_(serial, scope.serial, stop_, trail_),
+        usb_(usb, scope.usb, stop_, trail_, meter_),
         services_{serial_, usb_, clock_, std::move(resource_dir)} {}
   ControllerSession(const ControllerSession&) = delete;
   ControllerSession& operator=(const ControllerSession&) = delete;

@@ -24,7 +24,7 @@ struct ResetPlatform {
 // One controller to reset, and the part of the bus that is its own.
 struct PlannedReset {
   ConnectedController controller;
-  BusScope scope;
+  ControllerScope scope;
 };
 
 struct ResetPlan {

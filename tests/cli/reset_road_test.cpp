@@ -34,7 +34,7 @@ class ResetRoadTest : public testing::Test {
     return config;
   }
 
-  ResetOutcome reset(BusScope scope = BusScope::everything()) {
+  ResetOutcome reset(ControllerScope scope = ControllerScope::everything()) {
     session = std::make_unique<ControllerSession>(rig.serial, rig.usb, rig.clock, std::move(scope),
                                                   resources.path());
     return test::run_task(
@@ -157,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(Steps, ResetRoadInterrupted,
 TEST_F(ResetRoadTest, ScopeKeepsTheResetToItsOwnController) {
   auto& first = rig.add_controller(controller_config());
   auto& second = rig.add_controller(controller_config());
-  const auto outcome = reset(BusScope::at(sim::Emulator::usb_port_path(1)));
+  const auto outcome = reset(ControllerScope::at(sim::Emulator::usb_port_path(1)));
   EXPECT_EQ(outcome.result, ResetResult::Done) << outcome.cause;
   EXPECT_TRUE(holds_program(second));
   EXPECT_FALSE(holds_program(first));

@@ -29,6 +29,17 @@ INSTANTIATE_TEST_SUITE_P(Places, BusScopes,
                                          ScopeCase{"unplaced", BusScope::unplaced(), std::nullopt, true},
                                          ScopeCase{"unplaced", BusScope::unplaced(), "1-2", false}));
 
+TEST(ControllerScopes, AControllerWithoutAPlaceTakesAnyUsbDevice) {
+  const auto alone = ControllerScope::unplaced();
+  EXPECT_TRUE(alone.serial.admits(std::nullopt));
+  EXPECT_FALSE(alone.serial.admits("1-2"));
+  EXPECT_TRUE(alone.usb.admits("1-2"));
+  EXPECT_TRUE(alone.usb.admits(std::nullopt));
+  const auto placed = ControllerScope::at("1-2");
+  EXPECT_TRUE(placed.serial.admits("1-2") && placed.usb.admits("1-2"));
+  EXPECT_FALSE(placed.serial.admits("1-3") || placed.usb.admits("1-3"));
+}
+
 struct Request {
   std::uint8_t request_type;
   std::uint8_t request;

@@ -13,9 +13,11 @@ bool SystemTerminal::can_ask() { return isatty(STDIN_FILENO) == 1; }
 bool SystemTerminal::output_is_terminal() { return isatty(STDOUT_FILENO) == 1; }
 
 bool SystemTerminal::confirm(std::string_view question) {
-  std::fwrite(question.data(), 1, question.size(), stdout);
-  std::fputs(" [y/N] ", stdout);
+  // On standard error, so that --json keeps standard output to its lines.
   std::fflush(stdout);
+  std::fwrite(question.data(), 1, question.size(), stderr);
+  std::fputs(" [y/N] ", stderr);
+  std::fflush(stderr);
   std::string answer;
   if (!std::getline(std::cin, answer)) return false;
   return is_yes(answer);
