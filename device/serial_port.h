@@ -27,6 +27,11 @@ struct SerialPortInfo {
   std::uint16_t vendor_id = 0;
   std::uint16_t product_id = 0;
   std::optional<std::string> serial_number;
+  // Where the port's USB device is plugged in: bus and hub ports, "1-4.2"
+  // (see usb_port_path.h). It stays the same while the device restarts into
+  // another mode, so it tells controllers apart across re-enumerations.
+  // Empty when the platform cannot say.
+  std::optional<std::string> usb_path;
 };
 
 // Line settings applied when a port is opened. The framing is always 8N1

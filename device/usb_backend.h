@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <expected>
 #include <memory>
+#include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "device/usb_descriptor_types.h"
@@ -55,6 +57,9 @@ class UsbDevice {
   virtual ~UsbDevice() = default;
   virtual std::expected<UsbDeviceDescriptor, UsbFailure> descriptor() = 0;
   virtual std::expected<std::unique_ptr<UsbDeviceHandle>, UsbFailure> open() = 0;
+  // Bus and hub ports, in the form of SerialPortInfo::usb_path; empty when
+  // the backend cannot say.
+  virtual std::optional<std::string> port_path() { return std::nullopt; }
 };
 
 // One USB session (a libusb context); it outlives every device and handle

@@ -12,6 +12,8 @@
 #include <termios.h>
 #endif
 
+#include "device/os/serial_port_usb_path.h"
+
 namespace kelo::device {
 
 namespace {
@@ -134,6 +136,7 @@ std::expected<std::vector<SerialPortInfo>, SerialFailure> LibSerialPortBackend::
         info.usb = false;  // a USB port without identity cannot be a controller
       }
       if (const char* serial = sp_get_port_usb_serial(*entry)) info.serial_number = serial;
+      info.usb_path = serial_port_usb_path(info.name);
     }
     ports.push_back(std::move(info));
   }

@@ -2,7 +2,10 @@
 
 #include <libusb.h>
 
+#include <array>
 #include <limits>
+
+#include "device/usb_port_path.h"
 
 namespace kelo::device {
 
@@ -126,6 +129,13 @@ class LibUsbDevice final : public UsbDevice {
     libusb_device_handle* handle = nullptr;
     if (auto opened = check(libusb_open(device_, &handle)); !opened) return std::unexpected(opened.error());
     return std::make_unique<LibUsbDeviceHandle>(handle);
+  }
+  std::optional<std::string> port_path() override {
+    std::array<std::uint8_t, 7> ports{};  // USB allows at most 7 tiers
+    const int count = libusb_get_port_numbers(device_, ports.data(), static_cast<int>(ports.size()));
+    if (count <= 0) return std::nullopt;  // a root hub, or no answer
+    return format_usb_port_path(libusb_get_bus_number(device_),
+                                std::span(ports).first(static_cast<std::size_t>(count)));
   }
 
  private:

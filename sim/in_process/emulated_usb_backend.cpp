@@ -91,6 +91,8 @@ class EmulatedUsbDevice final : public device::UsbDevice {
     return std::make_unique<EmulatedUsbHandle>(emulator_, counters_, device_, *session);
   }
 
+  std::optional<std::string> port_path() override { return Emulator::usb_port_path(device_.controller); }
+
  private:
   Emulator& emulator_;
   ResourceCounters& counters_;

@@ -17,7 +17,22 @@ std::expected<double, std::string> parse_scale(const std::string& text) {
   return scale;
 }
 
+std::expected<int, std::string> parse_count(const std::string& text) {
+  char* end = nullptr;
+  const long count = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || end != text.c_str() + text.size() || count < 1 || count > kMaxControllers) {
+    return std::unexpected("--controllers takes a number from 1 to " + std::to_string(kMaxControllers) +
+                           ", not \"" + text + "\"");
+  }
+  return static_cast<int>(count);
+}
+
 }  // namespace
+
+std::filesystem::path flash_dump_path(const std::filesystem::path& file, int index, int controllers) {
+  if (controllers <= 1) return file;
+  return std::filesystem::path(file.string() + "." + std::to_string(index + 1));
+}
 
 std::expected<Options, std::string> parse_options(std::span<const std::string> arguments,
                                                   std::optional<std::string> environment_time_scale) {
@@ -47,6 +62,12 @@ std::expected<Options, std::string> parse_options(std::span<const std::string> a
       auto name = value();
       if (!name) return std::unexpected(name.error());
       options.scenario = *name;
+    } else if (argument == "--controllers") {
+      auto text = value();
+      if (!text) return std::unexpected(text.error());
+      auto count = parse_count(*text);
+      if (!count) return std::unexpected(count.error());
+      options.controllers = *count;
     } else if (argument == "--flash-dump") {
       auto file = value();
       if (!file) return std::unexpected(file.error());
@@ -68,13 +89,16 @@ std::expected<Options, std::string> parse_options(std::span<const std::string> a
 }
 
 const char* usage_text() {
-  return "usage: kelo-sim [--scenario NAME] [--flash-dump FILE] [--time-scale X] [--verbose] -- PROGRAM "
-         "[ARGS...]\n"
+  return "usage: kelo-sim [--scenario NAME] [--controllers N] [--flash-dump FILE] [--time-scale X] "
+         "[--verbose] "
+         "-- PROGRAM [ARGS...]\n"
          "       kelo-sim --list\n"
          "Runs PROGRAM against an emulated KELO controller (umockdev preload). When PROGRAM has ended,\n"
          "--flash-dump writes the controller's whole flash from its base address to FILE; kelo-sim exits\n"
          "with PROGRAM's exit code.\n"
          "  --scenario NAME   the controller's scenario (default: normal; --list names them)\n"
+         "  --controllers N   N controllers of the scenario on the bus, each on its own hub port; their\n"
+         "                    flash dumps go to FILE.1 ... FILE.N, and the FIFO acts on the first\n"
          "  --time-scale X    multiplies the scenario's device timings (also KELO_SIM_TIME_SCALE)\n"
          "  --verbose         tells on standard error what the controller does (also KELO_SIM_VERBOSE=1)\n"
          "Acting as the user: write lines such as \"press-reset 2\", \"unplug\" or \"plug\" to the FIFO\n"

@@ -9,10 +9,12 @@
 
 namespace kelo::sim::umockdev {
 
-// kelo-sim [--scenario NAME] [--flash-dump FILE] [--time-scale X] [--verbose] -- PROGRAM [ARGS...]
-// kelo-sim --list
+// kelo-sim [--scenario NAME] [--controllers N] [--flash-dump FILE] [--time-scale X] [--verbose] -- PROGRAM
+// [ARGS...] kelo-sim --list
 struct Options {
   std::string scenario = "normal";
+  // How many controllers of the scenario share the bus, each on its own hub port.
+  int controllers = 1;
   std::optional<std::filesystem::path> flash_dump;
   // Multiplies every device timing of the scenario (2: twice as slow).
   double time_scale = 1.0;
@@ -21,6 +23,12 @@ struct Options {
   bool help = false;
   std::vector<std::string> program;  // the program and its arguments
 };
+
+inline constexpr int kMaxControllers = 16;
+
+// The flash dump of controller `index` (from 0): FILE itself for a single
+// controller, FILE.1, FILE.2, ... when there are several.
+std::filesystem::path flash_dump_path(const std::filesystem::path& file, int index, int controllers);
 
 // arguments excludes the program name. environment_time_scale is the value
 // of KELO_SIM_TIME_SCALE when set; the option wins over it.

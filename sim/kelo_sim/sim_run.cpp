@@ -17,6 +17,7 @@
 #include "sim/kelo_sim/child_process.h"
 #include "sim/kelo_sim/control_command.h"
 #include "sim/kelo_sim/control_fifo.h"
+#include "sim/kelo_sim/text_format.h"
 #include "device/clock.h"
 #include "sim/model/emulator.h"
 #include "sim/umockdev/waker.h"
@@ -182,7 +183,12 @@ int run_testbed(const Options& options, const Scenario& scenario) {
 
   device::SystemClock clock;
   Emulator emulator(clock);
-  emulator.add_controller(scale_timings(scenario.config(), options.time_scale));
+  for (int i = 0; i < options.controllers; ++i) {
+    ControllerConfig config = scale_timings(scenario.config(), options.time_scale);
+    // Controllers of one bench have serial numbers of their own.
+    if (i > 0 && config.serial_number) config.serial_number = text_format("KV-%06d", i + 1);
+    emulator.add_controller(std::move(config));
+  }
 
   // Makes the testbed's root and sets UMOCKDEV_DIR in our environment.
   UMockdevTestbed* testbed = umockdev_testbed_new();
@@ -218,9 +224,12 @@ int run_testbed(const Options& options, const Scenario& scenario) {
   }
 
   if (options.flash_dump && status != kOwnFailure && status != kCannotRun && status != kProgramNotFound) {
-    if (!write_flash_dump(*options.flash_dump, emulator.controller(0).flash())) {
-      say("cannot write the flash dump " + options.flash_dump->string());
-      if (status == 0) status = kOwnFailure;
+    for (int i = 0; i < options.controllers; ++i) {
+      const auto path = flash_dump_path(*options.flash_dump, i, options.controllers);
+      if (!write_flash_dump(path, emulator.controller(static_cast<std::size_t>(i)).flash())) {
+        say("cannot write the flash dump " + path.string());
+        if (status == 0) status = kOwnFailure;
+      }
     }
   }
   g_object_unref(testbed);

@@ -65,13 +65,18 @@ std::uint64_t Emulator::topology_version() {
 
 // --- serial ---
 
+std::string Emulator::usb_port_path(std::size_t index) { return "1-" + std::to_string(index + 1); }
+
 std::vector<device::SerialPortInfo> Emulator::serial_ports() {
   std::lock_guard lock(mutex_);
   update_locked();
   std::vector<device::SerialPortInfo> ports;
   for (const auto& entry : listing_) {
     if (const auto* index = std::get_if<std::size_t>(&entry)) {
-      if (auto port = controllers_[*index]->serial_port()) ports.push_back(std::move(*port));
+      if (auto port = controllers_[*index]->serial_port()) {
+        port->usb_path = usb_port_path(*index);
+        ports.push_back(std::move(*port));
+      }
     } else {
       ports.push_back(std::get<OtherPort>(entry).info);
     }

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <string>
 #include <variant>
 #include <vector>
 
@@ -73,6 +74,10 @@ class Emulator {
                                                       const device::SerialSettings& settings);
   // Bytes waiting to be read; Io once the port is gone.
   std::expected<std::size_t, device::SerialFailure> serial_pending(SessionId session);
+
+  // Where controller `index` is plugged in: bus 1, hub port index + 1, in
+  // every mode (the umockdev face puts it there too).
+  static std::string usb_port_path(std::size_t index);
 
   // --- USB ---
   std::vector<UsbDeviceId> usb_devices();

@@ -32,6 +32,16 @@ TEST(Options, TimeScaleFromTheEnvironmentUnlessTheOptionGivesOne) {
   EXPECT_EQ(parse({"--time-scale", "3", "--", "true"}, "0.25")->time_scale, 3.0);
 }
 
+TEST(Options, SeveralControllersEachWithAFlashDumpOfItsOwn) {
+  const auto options = parse({"--controllers", "3", "--flash-dump", "flash.bin", "--", "true"});
+  ASSERT_TRUE(options) << options.error();
+  EXPECT_EQ(options->controllers, 3);
+  EXPECT_EQ(parse({"--", "true"})->controllers, 1);
+  EXPECT_EQ(flash_dump_path("flash.bin", 0, 1), std::filesystem::path("flash.bin"));
+  EXPECT_EQ(flash_dump_path("flash.bin", 0, 3), std::filesystem::path("flash.bin.1"));
+  EXPECT_EQ(flash_dump_path("flash.bin", 2, 3), std::filesystem::path("flash.bin.3"));
+}
+
 TEST(Options, ListNeedsNoProgram) {
   const auto options = parse({"--list"});
   ASSERT_TRUE(options);
@@ -62,6 +72,9 @@ INSTANTIATE_TEST_SUITE_P(Arguments, OptionsRefuse,
                                          Refused{{"--time-scale", "fast", "--", "true"}, {}},
                                          Refused{{"--time-scale", "nan", "--", "true"}, {}},
                                          Refused{{"--", "true"}, "-1"},
+                                         Refused{{"--controllers", "0", "--", "true"}, {}},
+                                         Refused{{"--controllers", "17", "--", "true"}, {}},
+                                         Refused{{"--controllers", "2x", "--", "true"}, {}},
                                          Refused{{"--frobnicate", "--", "true"}, {}}, Refused{{"true"}, {}}));
 
 }  // namespace

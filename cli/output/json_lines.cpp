@@ -1,0 +1,119 @@
+#include "cli/output/json_lines.h"
+
+#include <algorithm>
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+namespace kelo::cli {
+
+namespace {
+
+using nlohmann::ordered_json;
+
+ordered_json led_by(const std::string& who) {
+  ordered_json object = ordered_json::object();
+  if (!who.empty()) object["controller"] = who;
+  return object;
+}
+
+ordered_json controller_json(const ConnectedController& controller) {
+  ordered_json object;
+  object["port"] = controller.port;
+  object["serial"] = controller.serial;
+  object["mode"] = controller.boot_mode ? "boot" : "normal";
+  object["type"] = device::to_string(controller.type);
+  object["usbPath"] = controller.usb_path ? ordered_json(*controller.usb_path) : ordered_json(nullptr);
+  return object;
+}
+
+ordered_json result_json(const ResetOutcome& outcome) {
+  ordered_json object;
+  object["result"] = result_id(outcome.result);
+  object["step"] = step_id(outcome.step);
+  object["error"] = outcome.error ? ordered_json(device::to_string(*outcome.error)) : ordered_json(nullptr);
+  object["cause"] = outcome.cause.empty() ? ordered_json(nullptr) : ordered_json(outcome.cause);
+  object["seconds"] = std::round(static_cast<double>(outcome.elapsed.count()) / 100.0) / 10.0;
+  return object;
+}
+
+}  // namespace
+
+std::string_view result_id(ResetResult result) noexcept {
+  switch (result) {
+    case ResetResult::Done:
+      return "done";
+    case ResetResult::Failed:
+      return "failed";
+    case ResetResult::Interrupted:
+      return "interrupted";
+    case ResetResult::NoController:
+      return "no-controller";
+  }
+  return "?";
+}
+
+std::string json_controllers(const std::vector<ConnectedController>& controllers) {
+  ordered_json list = ordered_json::array();
+  for (const auto& controller : controllers) list.push_back(controller_json(controller));
+  ordered_json object;
+  object["controllers"] = list;
+  return object.dump();
+}
+
+std::string json_step(const std::string& who, ResetStep step, std::string_view status) {
+  auto object = led_by(who);
+  object["step"] = step_id(step);
+  object["status"] = status;
+  return object.dump();
+}
+
+std::string json_progress(const std::string& who, ResetStep step, double fraction) {
+  auto object = led_by(who);
+  object["step"] = step_id(step);
+  object["status"] = "running";
+  object["progress"] = std::round(std::clamp(fraction, 0.0, 1.0) * 100.0) / 100.0;
+  return object.dump();
+}
+
+std::string json_status_report(const std::string& who, device::InstallStatus status) {
+  auto object = led_by(who);
+  object["step"] = step_id(ResetStep::StatusReports);
+  object["status"] = "report";
+  object["report"] = device::to_string(status);
+  return object.dump();
+}
+
+std::string json_user_action(const std::string& who, std::string_view request) {
+  auto object = led_by(who);
+  object["status"] = "waiting-for-user";
+  object["request"] = request;
+  return object.dump();
+}
+
+std::string json_warning(std::string_view text) {
+  ordered_json object;
+  object["warning"] = text;
+  return object.dump();
+}
+
+std::string json_result(const std::string& who, const ResetOutcome& outcome) {
+  auto object = led_by(who);
+  object.update(result_json(outcome));
+  return object.dump();
+}
+
+std::string json_summary(const std::vector<ResetSummary>& resets) {
+  ordered_json list = ordered_json::array();
+  for (const auto& reset : resets) {
+    ordered_json row;
+    row["port"] = reset.controller.port;
+    row["serial"] = reset.controller.serial;
+    row.update(result_json(reset.outcome));
+    list.push_back(row);
+  }
+  ordered_json object;
+  object["summary"] = list;
+  return object.dump();
+}
+
+}  // namespace kelo::cli

@@ -1,0 +1,142 @@
+#include "cli/reset_command.h"
+
+#include <set>
+#include <system_error>
+
+#include "cli/drivers/driver_hint.h"
+#include "cli/exit_status.h"
+#include "cli/output/json_lines.h"
+#include "cli/output/text_lines.h"
+
+namespace kelo::cli {
+
+namespace {
+
+void print_lines(std::FILE* out, const std::vector<std::string>& lines) {
+  for (const auto& line : lines) std::fprintf(out, "%s\n", line.c_str());
+  std::fflush(out);
+}
+
+std::vector<ConnectedController> listed_controllers(device::SerialBackend& serial) {
+  auto ports = serial.list_ports();
+  if (!ports) return {};  // a listing that fails shows no controller
+  return connected_controllers(*ports);
+}
+
+std::expected<ImageSizes, std::string> image_sizes(const std::filesystem::path& resource_dir) {
+  ImageSizes sizes;
+  using Entry = std::pair<const char*, std::uint64_t*>;
+  for (const auto& [name, size] :
+       {Entry{"firmware/setup.bin", &sizes.setup}, Entry{"firmware/program.bin", &sizes.program}}) {
+    std::error_code error;
+    *size = std::filesystem::file_size(resource_dir / name, error);
+    if (error) return std::unexpected(std::string(name) + " not found in " + resource_dir.string());
+  }
+  return sizes;
+}
+
+void check_drivers(CommandContext& context) {
+  context.reporter.step_started({}, ResetStep::DriverCheck);
+  const auto present = context.drivers.check_drivers();
+  if (!present) {
+    context.reporter.warning("the driver check failed: " + present.error());
+  } else if (!*present) {
+    context.reporter.warning(driver_installation_hint());
+  }
+  context.reporter.step_done({}, ResetStep::DriverCheck);
+}
+
+// The controllers to reset and how: one (--port, or the first listed) or
+// every one (--all). Each keeps to its own place on the bus when the
+// listing gives one; with --all, those without are reset alone afterwards.
+ResetPlan plan_resets(const CliOptions& options, const std::vector<ConnectedController>& chosen) {
+  ResetPlan plan;
+  plan.name_each = options.all;
+  if (!options.all) {
+    const auto& controller = chosen.front();
+    plan.together.push_back({controller, controller.usb_path ? ControllerScope::at(*controller.usb_path)
+                                                             : ControllerScope::everything()});
+    return plan;
+  }
+  std::set<std::string> paths;
+  for (const auto& controller : chosen) {
+    if (!controller.usb_path) {
+      plan.one_by_one.push_back({controller, ControllerScope::unplaced()});
+    } else if (paths.insert(*controller.usb_path).second) {
+      plan.together.push_back({controller, ControllerScope::at(*controller.usb_path)});
+    }
+  }
+  return plan;
+}
+
+int not_found(CommandContext& context) {
+  context.reporter.finished(
+      {}, {ResetResult::NoController, ResetStep::Finding, device::DeviceError::NotFound, {}, {}});
+  return kExitNoController;
+}
+
+}  // namespace
+
+int run_command(const CliOptions& options, CommandContext& context) {
+  if (options.list) {
+    const auto controllers = listed_controllers(context.platform.serial);
+    if (options.json) {
+      print_lines(context.out, {json_controllers(controllers)});
+    } else if (controllers.empty()) {
+      print_lines(context.out, {"no controller connected"});
+    } else {
+      print_lines(context.out, controller_table(controllers));
+    }
+    return controllers.empty() ? kExitNoController : kExitDone;
+  }
+
+  const auto images = image_sizes(context.platform.resource_dir);
+  if (!images) {
+    context.reporter.finished(
+        {},
+        {ResetResult::Failed, ResetStep::SetupImage, device::DeviceError::FileNotFound, images.error(), {}});
+    return kExitFailed;
+  }
+
+  check_drivers(context);
+
+  context.reporter.step_started({}, ResetStep::Finding);
+  auto chosen = listed_controllers(context.platform.serial);
+  if (options.port) {
+    std::erase_if(chosen,
+                  [&](const ConnectedController& controller) { return controller.port != *options.port; });
+  } else if (!options.all && !chosen.empty()) {
+    chosen.resize(1);  // the first match, as the wizard takes it
+  }
+  if (chosen.empty()) return not_found(context);
+  context.reporter.controllers_found(chosen);
+  context.reporter.step_done({}, ResetStep::Finding);
+
+  if (!options.yes) {
+    if (!context.terminal.can_ask()) {
+      context.reporter.warning("refusing to erase without a confirmation: no terminal to ask on (add --yes)");
+      return kExitUsage;
+    }
+    const std::string question =
+        chosen.size() == 1 ? "Erase the controller on " + chosen.front().port + " and reset it?"
+                           : "Erase all " + std::to_string(chosen.size()) + " controllers and reset them?";
+    if (!context.terminal.confirm(question)) {
+      context.reporter.warning("not confirmed: nothing was changed");
+      return kExitFailed;
+    }
+  }
+
+  const ResetPlan plan = plan_resets(options, chosen);
+  const auto outcomes = run_resets(context.platform, plan, *images, context.reporter);
+  if (options.all) {
+    std::vector<ResetSummary> rows;
+    std::size_t index = 0;
+    for (const auto* part : {&plan.together, &plan.one_by_one}) {
+      for (const auto& reset : *part) rows.push_back({reset.controller, outcomes[index++]});
+    }
+    context.reporter.summary(rows);
+  }
+  return exit_status_of(outcomes);
+}
+
+}  // namespace kelo::cli

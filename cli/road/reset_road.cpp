@@ -1,0 +1,178 @@
+#include "cli/road/reset_road.h"
+
+#include <chrono>
+#include <cmath>
+
+#include "cli/road/road_events.h"
+#include "device/installation.h"
+#include "device/serial/boot_mode_entry.h"
+#include "device/serial/discovery.h"
+
+namespace kelo::cli {
+
+namespace {
+
+using device::DeviceError;
+using device::DevicePort;
+using std::chrono::milliseconds;
+
+// The wizard's find poll: one listing every 250 ms while nothing is found.
+constexpr milliseconds kFindPollPause{250};
+
+std::string explanation(ResetStep step, DeviceError error) {
+  switch (error) {
+    case DeviceError::NotFound:
+      return "the controller was not found again";
+    case DeviceError::Disconnected:
+      return "the controller's port could not be opened";
+    case DeviceError::BootModeFail:
+      return "the boot loader did not appear";
+    case DeviceError::UsbError:
+      return "the boot loader could not be opened through USB";
+    case DeviceError::FileNotFound:
+      return step == ResetStep::SetupImage ? "firmware/setup.bin could not be read"
+                                           : "firmware/program.bin could not be read";
+    case DeviceError::UploadError:
+      return "the image download failed";
+    case DeviceError::CommunicationError:
+      return "the setup image's greeting could not be answered";
+    case DeviceError::Timeout:
+      return step == ResetStep::StatusReports ? "the setup image did not greet or report in time"
+                                              : "no answer in time";
+    default:
+      return "unexpected error";
+  }
+}
+
+// One reset's walk: its session, its reporter and where it stands.
+class Road {
+ public:
+  Road(ControllerSession& session, const ImageSizes& images, Reporter& reporter, std::string who)
+      : session_(session), images_(images), reporter_(reporter), who_(std::move(who)) {
+    session_.meter().listen([this](std::uint64_t sent) { show_progress(sent); });
+  }
+
+  asio::awaitable<ResetOutcome> walk() {
+    const auto started = std::chrono::steady_clock::now();
+    ResetOutcome outcome = co_await walk_steps();
+    outcome.elapsed = std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - started);
+    if (session_.stop().interrupted() && outcome.result != ResetResult::Done) {
+      outcome = {ResetResult::Interrupted, step_, std::nullopt, {}, outcome.elapsed};
+    }
+    session_.meter().listen(nullptr);
+    co_return outcome;
+  }
+
+ private:
+  asio::awaitable<ResetOutcome> walk_steps() {
+    // Found once already, by whoever planned this reset; looked at again
+    // through the scope, without a line of its own.
+    step_ = ResetStep::Finding;
+    auto found = device::locate_device(session_.services().serial);
+    if (!found) co_return ResetOutcome{ResetResult::NoController, step_, DeviceError::NotFound, {}, {}};
+
+    if (found->second.isDfu) {
+      // As the wizard does: back to the normal firmware first, by hand.
+      begin(ResetStep::NormalMode);
+      reporter_.user_action(who_, "the controller is in its boot loader: press its reset button once");
+      if (!co_await find_in_mode(false)) co_return stopped();
+      finish();
+    }
+
+    begin(ResetStep::BootMode);
+    auto normal = co_await find_in_mode(std::nullopt);
+    if (!normal) co_return stopped();
+    auto boot_port = co_await device::enter_boot_mode(session_.services(), *normal);
+    if (boot_port && boot_port->isDfu) {
+      finish();
+    } else {
+      if (session_.stop().stopped()) co_return stopped();
+      begin(ResetStep::ManualBootMode);
+      reporter_.user_action(who_,
+                            "the controller did not switch by itself: press its reset button twice, quickly");
+      if (!co_await find_in_mode(true)) co_return stopped();
+      finish();
+    }
+
+    begin(ResetStep::SetupImage);
+    RoadEvents events(reporter_, who_, session_.stop(), [this] {
+      finish();
+      begin(ResetStep::ProgramImage);
+    });
+    if (auto written = co_await device::install_setup(session_.services(), events); !written) {
+      co_return failed(written.error());
+    }
+    finish();
+
+    begin(ResetStep::StatusReports);
+    auto installed = co_await device::install_program(session_.services(), events);
+    if (session_.stop().stopped()) co_return stopped();
+    if (!installed) co_return failed(installed.error());
+    if (events.controller_lost()) {
+      co_return ResetOutcome{
+          ResetResult::Failed,
+          step_,
+          std::nullopt,
+          "the controller did not come back after the program image (FirmwareInstallError)",
+          {}};
+    }
+    finish();
+    co_return ResetOutcome{ResetResult::Done, step_, std::nullopt, {}, {}};
+  }
+
+  // The wizard's find poll, optionally until the controller is in the given
+  // mode; nothing once the reset is stopped.
+  asio::awaitable<std::optional<DevicePort>> find_in_mode(std::optional<bool> boot_mode) {
+    while (!session_.stop().stopped()) {
+      auto found = device::locate_device(session_.services().serial);
+      if (found && (!boot_mode || found->second.isDfu == *boot_mode)) co_return found->second;
+      co_await session_.services().clock.pause(kFindPollPause);
+    }
+    co_return std::nullopt;
+  }
+
+  void begin(ResetStep step) {
+    step_ = step;
+    session_.trail().clear();
+    session_.meter().restart();
+    percent_shown_ = -1;
+    reporter_.step_started(who_, step);
+  }
+  void finish() { reporter_.step_done(who_, step_); }
+
+  ResetOutcome failed(DeviceError error) {
+    std::string cause = explanation(step_, error);
+    if (const auto last = session_.trail().last(); !last.empty()) cause += "; last failure: " + last;
+    return {ResetResult::Failed, step_, error, std::move(cause), {}};
+  }
+
+  // Stopped by Ctrl-C (walk() makes it Interrupted) or by an error report.
+  ResetOutcome stopped() { return {ResetResult::Failed, step_, std::nullopt, session_.stop().reason(), {}}; }
+
+  void show_progress(std::uint64_t sent) {
+    const std::uint64_t size = step_ == ResetStep::SetupImage ? images_.setup : images_.program;
+    if (size == 0) return;
+    const double fraction = std::min(1.0, static_cast<double>(sent) / static_cast<double>(size));
+    const int percent = static_cast<int>(std::floor(fraction * 100));
+    if (percent == percent_shown_) return;
+    percent_shown_ = percent;
+    reporter_.step_progress(who_, step_, fraction);
+  }
+
+  ControllerSession& session_;
+  const ImageSizes& images_;
+  Reporter& reporter_;
+  std::string who_;
+  ResetStep step_ = ResetStep::Finding;
+  int percent_shown_ = -1;
+};
+
+}  // namespace
+
+asio::awaitable<ResetOutcome> reset_controller(ControllerSession& session, const ImageSizes& images,
+                                               Reporter& reporter, std::string who) {
+  Road road(session, images, reporter, std::move(who));
+  co_return co_await road.walk();
+}
+
+}  // namespace kelo::cli

@@ -1,0 +1,93 @@
+#include "cli/road/reset_scheduler.h"
+
+#include <asio/co_spawn.hpp>
+#include <asio/io_context.hpp>
+#include <asio/post.hpp>
+#include <asio/signal_set.hpp>
+#include <asio/use_future.hpp>
+#include <csignal>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "cli/road/controller_session.h"
+
+namespace kelo::cli {
+
+namespace {
+
+// One reset on the calling thread, with an event loop of its own: the device
+// link blocks its thread during serial reads and USB transfers.
+ResetOutcome run_one(ControllerSession& session, const ImageSizes& images, Reporter& reporter,
+                     const std::string& who) {
+  ResetOutcome outcome;
+  try {
+    asio::io_context context;
+    auto result = asio::co_spawn(context, reset_controller(session, images, reporter, who), asio::use_future);
+    context.run();
+    outcome = result.get();
+  } catch (const std::exception& error) {
+    outcome = {ResetResult::Failed,
+               ResetStep::Finding,
+               std::nullopt,
+               std::string("internal error: ") + error.what(),
+               {}};
+  }
+  if (session.stop().interrupted() && outcome.result != ResetResult::Done)
+    outcome.result = ResetResult::Interrupted;
+  reporter.finished(who, outcome);
+  return outcome;
+}
+
+}  // namespace
+
+std::vector<ResetOutcome> run_resets(const ResetPlatform& platform, const ResetPlan& plan,
+                                     const ImageSizes& images, Reporter& reporter) {
+  std::vector<const PlannedReset*> planned;
+  for (const auto& reset : plan.together) planned.push_back(&reset);
+  for (const auto& reset : plan.one_by_one) planned.push_back(&reset);
+
+  std::vector<std::unique_ptr<ControllerSession>> sessions;
+  for (const auto* reset : planned) {
+    sessions.push_back(std::make_unique<ControllerSession>(platform.serial, platform.usb, platform.clock,
+                                                           reset->scope, platform.resource_dir));
+  }
+  std::vector<ResetOutcome> outcomes(planned.size());
+  const auto who = [&](std::size_t index) {
+    return plan.name_each ? planned[index]->controller.port : std::string();
+  };
+
+  asio::io_context main_loop;
+  asio::signal_set signals(main_loop, SIGINT);
+  std::function<void()> watch_interrupt = [&] {
+    signals.async_wait([&](const std::error_code& error, int) {
+      if (error) return;
+      for (auto& session : sessions) session->stop().interrupt();
+      watch_interrupt();
+    });
+  };
+  watch_interrupt();
+
+  std::thread driver([&] {
+    std::vector<std::thread> together;
+    for (std::size_t i = 0; i < plan.together.size(); ++i) {
+      together.emplace_back([&, i] { outcomes[i] = run_one(*sessions[i], images, reporter, who(i)); });
+    }
+    for (auto& thread : together) thread.join();
+    for (std::size_t i = plan.together.size(); i < planned.size(); ++i) {
+      if (sessions[i]->stop().interrupted()) {
+        outcomes[i] = {ResetResult::Interrupted, ResetStep::Finding, std::nullopt, "not started", {}};
+        reporter.finished(who(i), outcomes[i]);
+        continue;
+      }
+      outcomes[i] = run_one(*sessions[i], images, reporter, who(i));
+    }
+    asio::post(main_loop, [&] { signals.cancel(); });
+  });
+  main_loop.run();
+  driver.join();
+  return outcomes;
+}
+
+}  // namespace kelo::cli

@@ -1,0 +1,82 @@
+#include "cli/road/scoped_serial_backend.h"
+
+#include <algorithm>
+
+namespace kelo::cli {
+
+namespace {
+
+using device::SerialFailure;
+
+std::string describe(SerialFailure failure) {
+  switch (failure) {
+    case SerialFailure::NoSuchPort:
+      return "no such port";
+    case SerialFailure::Busy:
+      return "port busy or not permitted";
+    case SerialFailure::Config:
+      return "port settings refused";
+    case SerialFailure::Io:
+      return "input/output error";
+  }
+  return "unknown failure";
+}
+
+class StoppablePort final : public device::SerialPort {
+ public:
+  StoppablePort(std::unique_ptr<device::SerialPort> inner, std::string name, const StopSwitch& stop,
+                FailureTrail& trail)
+      : inner_(std::move(inner)), name_(std::move(name)), stop_(stop), trail_(trail) {}
+
+  std::expected<std::size_t, SerialFailure> read(std::span<std::uint8_t> buffer) override {
+    if (stop_.stopped()) return std::unexpected(SerialFailure::Io);
+    return noted("read", inner_->read(buffer));
+  }
+  std::expected<std::size_t, SerialFailure> write(std::span<const std::uint8_t> bytes) override {
+    if (stop_.stopped()) return std::unexpected(SerialFailure::Io);
+    return noted("write", inner_->write(bytes));
+  }
+  std::expected<void, SerialFailure> set_dtr(bool level) override {
+    if (stop_.stopped()) return std::unexpected(SerialFailure::Io);
+    return inner_->set_dtr(level);
+  }
+
+ private:
+  std::expected<std::size_t, SerialFailure> noted(const char* what,
+                                                  std::expected<std::size_t, SerialFailure> result) {
+    if (!result)
+      trail_.note(std::string("serial ") + what + " on " + name_ + ": " + describe(result.error()));
+    return result;
+  }
+
+  std::unique_ptr<device::SerialPort> inner_;
+  std::string name_;
+  const StopSwitch& stop_;
+  FailureTrail& trail_;
+};
+
+}  // namespace
+
+std::expected<std::vector<device::SerialPortInfo>, SerialFailure> ScopedSerialBackend::list_ports() {
+  if (stop_.stopped()) return std::unexpected(SerialFailure::Io);
+  auto ports = inner_.list_ports();
+  if (!ports) {
+    trail_.note("serial port listing: " + describe(ports.error()));
+    return ports;
+  }
+  std::erase_if(*ports, [&](const device::SerialPortInfo& port) { return !scope_.admits(port.usb_path); });
+  return ports;
+}
+
+std::expected<std::unique_ptr<device::SerialPort>, SerialFailure> ScopedSerialBackend::open(
+    const std::string& name, const device::SerialSettings& settings) {
+  if (stop_.stopped()) return std::unexpected(SerialFailure::Io);
+  auto port = inner_.open(name, settings);
+  if (!port) {
+    trail_.note("cannot open " + name + ": " + describe(port.error()));
+    return std::unexpected(port.error());
+  }
+  return std::make_unique<StoppablePort>(std::move(*port), name, stop_, trail_);
+}
+
+}  // namespace kelo::cli

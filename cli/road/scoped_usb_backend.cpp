@@ -1,0 +1,148 @@
+#include "cli/road/scoped_usb_backend.h"
+
+#include <algorithm>
+
+namespace kelo::cli {
+
+namespace {
+
+using device::UsbFailure;
+
+std::string describe(UsbFailure failure) {
+  switch (failure) {
+    case UsbFailure::NoDevice:
+      return "the device left the bus";
+    case UsbFailure::NotFound:
+      return "entity not found";
+    case UsbFailure::Pipe:
+      return "request stalled";
+    case UsbFailure::Timeout:
+      return "timed out";
+    case UsbFailure::Access:
+      return "access denied";
+    case UsbFailure::Busy:
+      return "device busy";
+    case UsbFailure::Io:
+      return "input/output error";
+    case UsbFailure::Other:
+      return "other error";
+  }
+  return "unknown error";
+}
+
+// What every wrapper of this file shares: the switch, the trail, the meter.
+struct Watch {
+  const StopSwitch& stop;
+  FailureTrail& trail;
+  DownloadMeter& meter;
+
+  template <typename T>
+  std::expected<T, UsbFailure> noted(const char* what, std::expected<T, UsbFailure> result) {
+    if (!result) trail.note(std::string("USB ") + what + ": " + describe(result.error()));
+    return result;
+  }
+};
+
+class WatchedHandle final : public device::UsbDeviceHandle {
+ public:
+  WatchedHandle(std::unique_ptr<device::UsbDeviceHandle> inner, Watch watch)
+      : inner_(std::move(inner)), watch_(watch) {}
+
+  // Releasing an interface must work after a stop too: it is how the
+  // download engine gives the device back.
+  std::expected<void, UsbFailure> claim_interface(std::uint8_t number) override {
+    if (watch_.stop.stopped()) return std::unexpected(UsbFailure::Io);
+    return watch_.noted("claim interface", inner_->claim_interface(number));
+  }
+  std::expected<void, UsbFailure> release_interface(std::uint8_t number) override {
+    return inner_->release_interface(number);
+  }
+  std::expected<void, UsbFailure> set_alt_setting(std::uint8_t number, std::uint8_t alternate) override {
+    if (watch_.stop.stopped()) return std::unexpected(UsbFailure::Io);
+    return watch_.noted("set alternate setting", inner_->set_alt_setting(number, alternate));
+  }
+  std::expected<device::UsbDeviceDescriptor, UsbFailure> device_descriptor() override {
+    if (watch_.stop.stopped()) return std::unexpected(UsbFailure::Io);
+    return watch_.noted("device descriptor", inner_->device_descriptor());
+  }
+  std::expected<device::UsbConfigDescriptor, UsbFailure> config_descriptor(std::uint8_t index) override {
+    if (watch_.stop.stopped()) return std::unexpected(UsbFailure::Io);
+    return watch_.noted("configuration descriptor", inner_->config_descriptor(index));
+  }
+  std::expected<std::size_t, UsbFailure> control_transfer(const device::UsbSetup& setup,
+                                                          std::span<std::uint8_t> data,
+                                                          std::chrono::milliseconds timeout) override {
+    if (watch_.stop.stopped()) return std::unexpected(UsbFailure::Io);
+    auto result = watch_.noted("control transfer", inner_->control_transfer(setup, data, timeout));
+    if (result) watch_.meter.observe(setup, data.first(std::min(*result, data.size())));
+    return result;
+  }
+  std::expected<void, UsbFailure> reset_device() override {
+    if (watch_.stop.stopped()) return std::unexpected(UsbFailure::Io);
+    return watch_.noted("device reset", inner_->reset_device());
+  }
+
+ private:
+  std::unique_ptr<device::UsbDeviceHandle> inner_;
+  Watch watch_;
+};
+
+class WatchedDevice final : public device::UsbDevice {
+ public:
+  WatchedDevice(std::unique_ptr<device::UsbDevice> inner, Watch watch)
+      : inner_(std::move(inner)), watch_(watch) {}
+
+  std::expected<device::UsbDeviceDescriptor, UsbFailure> descriptor() override {
+    if (watch_.stop.stopped()) return std::unexpected(UsbFailure::Io);
+    return inner_->descriptor();
+  }
+  std::expected<std::unique_ptr<device::UsbDeviceHandle>, UsbFailure> open() override {
+    if (watch_.stop.stopped()) return std::unexpected(UsbFailure::Io);
+    auto handle = watch_.noted("open", inner_->open());
+    if (!handle) return std::unexpected(handle.error());
+    return std::make_unique<WatchedHandle>(std::move(*handle), watch_);
+  }
+  std::optional<std::string> port_path() override { return inner_->port_path(); }
+
+ private:
+  std::unique_ptr<device::UsbDevice> inner_;
+  Watch watch_;
+};
+
+class ScopedContext final : public device::UsbContext {
+ public:
+  ScopedContext(std::unique_ptr<device::UsbContext> inner, const BusScope& scope, Watch watch)
+      : inner_(std::move(inner)), scope_(scope), watch_(watch) {}
+
+  std::expected<std::vector<std::unique_ptr<device::UsbDevice>>, UsbFailure> devices() override {
+    if (watch_.stop.stopped()) return std::unexpected(UsbFailure::Io);
+    auto all = watch_.noted("device listing", inner_->devices());
+    if (!all) return std::unexpected(all.error());
+    std::vector<std::unique_ptr<device::UsbDevice>> admitted;
+    for (auto& device : *all) {
+      if (scope_.admits(device->port_path())) {
+        admitted.push_back(std::make_unique<WatchedDevice>(std::move(device), watch_));
+      }
+    }
+    return admitted;
+  }
+
+ private:
+  std::unique_ptr<device::UsbContext> inner_;
+  const BusScope& scope_;
+  Watch watch_;
+};
+
+}  // namespace
+
+std::expected<std::unique_ptr<device::UsbContext>, UsbFailure> ScopedUsbBackend::create_context() {
+  if (stop_.stopped()) return std::unexpected(UsbFailure::Io);
+  auto context = inner_.create_context();
+  if (!context) {
+    trail_.note("USB context: " + describe(context.error()));
+    return std::unexpected(context.error());
+  }
+  return std::make_unique<ScopedContext>(std::move(*context), scope_, Watch{stop_, trail_, meter_});
+}
+
+}  // namespace kelo::cli

@@ -1,0 +1,17 @@
+# kelo-reset: its pieces as unit tests (the road on the in-process
+# emulator), and the program itself under kelo-sim.
+if(NOT TARGET kelo_cli OR NOT TARGET kelo_sim)
+  return()
+endif()
+file(GLOB KELO_CLI_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/cli/*_test.cpp)
+kelo_add_test(cli_tests SOURCES ${KELO_CLI_TESTS} LIBS kelo_cli kelo_sim)
+
+if(NOT TARGET kelo-sim)
+  return()
+endif()
+foreach(scenario normal boot touch-fails memory-error no-return interrupt list-and-usage all-three)
+  add_test(NAME cli_${scenario}_under_kelo_sim
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/cli/system/kelo_reset_system.sh ${scenario}
+      $<TARGET_FILE:kelo-sim> $<TARGET_FILE:kelo-reset> ${CMAKE_SOURCE_DIR}/resources)
+  set_tests_properties(cli_${scenario}_under_kelo_sim PROPERTIES LABELS system TIMEOUT 240)
+endforeach()

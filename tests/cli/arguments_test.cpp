@@ -1,0 +1,73 @@
+#include "cli/options/arguments.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace kelo::cli {
+namespace {
+
+std::expected<CliOptions, std::string> parse(std::vector<std::string> arguments) {
+  return parse_arguments(arguments);
+}
+
+TEST(Arguments, NoneResetTheFirstControllerAfterAsking) {
+  const auto options = parse({});
+  ASSERT_TRUE(options) << options.error();
+  EXPECT_FALSE(options->all || options->list || options->yes || options->json || options->help);
+  EXPECT_FALSE(options->port);
+  EXPECT_FALSE(options->resource_dir);
+}
+
+struct Accepted {
+  std::vector<std::string> arguments;
+  CliOptions expected;
+};
+
+class ArgumentsAccept : public testing::TestWithParam<Accepted> {};
+
+TEST_P(ArgumentsAccept, AsTheyAreWritten) {
+  const auto options = parse(GetParam().arguments);
+  ASSERT_TRUE(options) << options.error();
+  const CliOptions& expected = GetParam().expected;
+  EXPECT_EQ(options->all, expected.all);
+  EXPECT_EQ(options->list, expected.list);
+  EXPECT_EQ(options->yes, expected.yes);
+  EXPECT_EQ(options->json, expected.json);
+  EXPECT_EQ(options->help, expected.help);
+  EXPECT_EQ(options->port, expected.port);
+  EXPECT_EQ(options->resource_dir, expected.resource_dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, ArgumentsAccept,
+    testing::Values(Accepted{{"--port", "/dev/ttyACM2", "--yes"}, {.yes = true, .port = "/dev/ttyACM2"}},
+                    Accepted{{"--port=COM7", "-y", "--json"}, {.yes = true, .json = true, .port = "COM7"}},
+                    Accepted{{"--all", "--yes", "--resources", "/opt/kelo"},
+                             {.all = true, .yes = true, .resource_dir = "/opt/kelo"}},
+                    Accepted{{"--resources=res", "--all"}, {.all = true, .resource_dir = "res"}},
+                    Accepted{{"--list"}, {.list = true}},
+                    Accepted{{"--list", "--json"}, {.list = true, .json = true}},
+                    Accepted{{"-h"}, {.help = true}},
+                    Accepted{{"--help", "--all"}, {.all = true, .help = true}}));
+
+class ArgumentsRefuse : public testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(ArgumentsRefuse, WithAMessage) {
+  const auto options = parse(GetParam());
+  ASSERT_FALSE(options);
+  EXPECT_FALSE(options.error().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Wrong, ArgumentsRefuse,
+    testing::Values(std::vector<std::string>{"--port"}, std::vector<std::string>{"--port="},
+                    std::vector<std::string>{"--resources"},
+                    std::vector<std::string>{"--all", "--port", "COM3"},
+                    std::vector<std::string>{"--list", "--all"},
+                    std::vector<std::string>{"--list", "--port", "x"}, std::vector<std::string>{"--yes=no"},
+                    std::vector<std::string>{"--frobnicate"}, std::vector<std::string>{"/dev/ttyACM0"},
+                    std::vector<std::string>{"-x"}));
+
+}  // namespace
+}  // namespace kelo::cli

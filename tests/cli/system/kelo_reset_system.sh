@@ -1,0 +1,162 @@
+#!/usr/bin/env bash
+# kelo-reset against controllers emulated at the OS level (real
+# libserialport and libusb under kelo-sim): exit status, output, and the
+# program image in each dumped flash where the reset succeeded.
+#
+#   kelo_reset_system.sh SCENARIO KELO_SIM KELO_RESET RESOURCE_DIR
+#
+# SCENARIO: normal, boot, touch-fails, memory-error, no-return, interrupt,
+# list-and-usage, all-three. Where the reset needs the user (a press of the
+# reset button), the script acts as the user through kelo-sim's control FIFO
+# once kelo-reset asks for it.
+set -euo pipefail
+scenario=$1 kelo_sim=$2 kelo_reset=$3 resources=$4
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# The setup image's reports at a fifth of the demo's pace.
+export KELO_SIM_TIME_SCALE=${KELO_SIM_TIME_SCALE:-0.2}
+export KELO_RESET="$kelo_reset" RESOURCES="$resources"
+
+fail() {
+  echo "FAIL: $*" >&2
+  echo "--- output" >&2
+  cat "$work/out.txt" >&2 || true
+  exit 1
+}
+
+# The dump starts at the flash base, 0x08000000; the image at 0x08040000.
+holds_program() {
+  local program="$resources/firmware/program.bin"
+  cmp -s -n "$(stat -c %s "$program")" -i $((0x40000)):0 "$1" "$program"
+}
+
+expect_line() {  # a fixed text somewhere in the output
+  grep -qF -- "$1" "$work/out.txt" || fail "no line with \"$1\""
+}
+
+# Runs kelo-reset under kelo-sim; stdout to out.txt; the exit status in $status.
+sim() {
+  status=0
+  "$kelo_sim" "$@" > "$work/out.txt" 2> "$work/err.txt" || status=$?
+  cat "$work/out.txt"
+}
+
+# A program for kelo-sim, run as `user.sh WAIT_FOR ACT ARGS...`: kelo-reset
+# ARGS in the background; when its output shows WAIT_FOR, ACT happens (a
+# control line to the FIFO, or SIGINT to kelo-reset); exits with its status.
+acting_user() {
+  cat > "$work/user.sh" <<'SCRIPT'
+#!/usr/bin/env bash
+wait_for=$1 act=$2; shift 2
+"$KELO_RESET" "$@" > "$OUT" &
+pid=$!
+for _ in $(seq 1 600); do
+  if grep -qF -- "$wait_for" "$OUT" 2>/dev/null; then
+    if [ "$act" = SIGINT ]; then kill -INT "$pid"; else echo "$act" > "$KELO_SIM_CONTROL"; fi
+    break
+  fi
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+wait "$pid"
+SCRIPT
+  chmod +x "$work/user.sh"
+  echo "$work/user.sh"
+}
+
+export OUT="$work/reset.txt"
+case "$scenario" in
+  normal)
+    sim --scenario normal --flash-dump "$work/flash.bin" -- "$kelo_reset" --yes --resources "$resources"
+    [ "$status" = 0 ] || fail "exit status $status, expected 0"
+    expect_line "found /dev/ttyACM0  serial"
+    expect_line "[setup image] done"
+    expect_line "[status reports] MemoryInitSuccess"
+    expect_line "[program image] done"
+    expect_line "reset done in"
+    holds_program "$work/flash.bin" || fail "the flash does not hold firmware/program.bin"
+    ;;
+  boot)
+    sim --scenario boot --flash-dump "$work/flash.bin" -- \
+      "$(acting_user)" "press its reset button once" "press-reset 1" --yes --resources "$resources"
+    cp "$OUT" "$work/out.txt"; cat "$OUT"
+    [ "$status" = 0 ] || fail "exit status $status, expected 0"
+    expect_line "boot mode  USB 1-1"
+    expect_line ">>> the controller is in its boot loader: press its reset button once"
+    expect_line "[normal mode] done"
+    expect_line "reset done in"
+    holds_program "$work/flash.bin" || fail "the flash does not hold firmware/program.bin"
+    ;;
+  touch-fails)
+    sim --scenario touch-fails --flash-dump "$work/flash.bin" -- \
+      "$(acting_user)" "press its reset button twice" "press-reset 2" --yes --resources "$resources"
+    cp "$OUT" "$work/out.txt"; cat "$OUT"
+    [ "$status" = 0 ] || fail "exit status $status, expected 0"
+    expect_line "[boot mode by hand] ..."
+    expect_line ">>> the controller did not switch by itself: press its reset button twice, quickly"
+    expect_line "reset done in"
+    holds_program "$work/flash.bin" || fail "the flash does not hold firmware/program.bin"
+    ;;
+  memory-error)
+    # The first run stops at the report; run again (as the wizard's "Try
+    # again" does), the setup image succeeds the second time.
+    cat > "$work/twice.sh" <<'SCRIPT'
+#!/usr/bin/env bash
+"$KELO_RESET" --yes --resources "$RESOURCES"; echo "first run: $?"
+"$KELO_RESET" --yes --resources "$RESOURCES"; echo "second run: $?"
+SCRIPT
+    chmod +x "$work/twice.sh"
+    sim --scenario memory-error --flash-dump "$work/flash.bin" -- "$work/twice.sh"
+    expect_line "[status reports] MemoryInitError"
+    expect_line "reset failed in status reports: the setup image reported MemoryInitError"
+    expect_line "first run: 1"
+    expect_line "second run: 0"
+    holds_program "$work/flash.bin" || fail "the flash does not hold firmware/program.bin"
+    ;;
+  no-return)
+    sim --scenario no-return --flash-dump "$work/flash.bin" -- "$kelo_reset" --yes --resources "$resources"
+    [ "$status" = 1 ] || fail "exit status $status, expected 1"
+    expect_line "reset failed in program image: the controller did not come back after the program image (FirmwareInstallError)"
+    holds_program "$work/flash.bin" || fail "the flash does not hold firmware/program.bin"
+    ;;
+  interrupt)
+    sim --scenario normal -- \
+      "$(acting_user)" '"step":"status-reports","status":"started"' SIGINT --yes --json --resources "$resources"
+    cp "$OUT" "$work/out.txt"; cat "$OUT"
+    [ "$status" = 130 ] || fail "exit status $status, expected 130"
+    expect_line '"result":"interrupted","step":"status-reports"'
+    ;;
+  list-and-usage)
+    sim --scenario normal -- "$kelo_reset" --list
+    [ "$status" = 0 ] || fail "--list: exit status $status, expected 0"
+    expect_line "PORT          SERIAL"
+    grep -qE '^/dev/ttyACM0 +[^ ]+ +normal +[A-Za-z]+ +1-1$' "$work/out.txt" || fail "--list: no row for /dev/ttyACM0"
+    sim --scenario normal -- "$kelo_reset" --list --json
+    expect_line '"port":"/dev/ttyACM0"'
+    expect_line '"usbPath":"1-1"'
+    sim --scenario normal -- "$kelo_reset" --frobnicate
+    [ "$status" = 2 ] || fail "unknown option: exit status $status, expected 2"
+    sim --scenario normal --flash-dump "$work/flash.bin" -- "$kelo_reset" --resources "$resources"
+    [ "$status" = 2 ] || fail "no terminal and no --yes: exit status $status, expected 2"
+    expect_line "refusing to erase without a confirmation"
+    ! holds_program "$work/flash.bin" || fail "the flash was written without confirmation"
+    sim --scenario normal -- "$kelo_reset" --yes --port /dev/ttyACM9 --resources "$resources"
+    [ "$status" = 3 ] || fail "--port of no controller: exit status $status, expected 3"
+    expect_line "no controller found"
+    ;;
+  all-three)
+    sim --scenario normal --controllers 3 --flash-dump "$work/flash.bin" -- \
+      "$kelo_reset" --all --yes --resources "$resources"
+    [ "$status" = 0 ] || fail "exit status $status, expected 0"
+    expect_line "PORT          SERIAL"
+    [ "$(grep -cE '^/dev/ttyACM[0-9]+ +[^ ]+ +done +[0-9.]+ s$' "$work/out.txt")" = 3 ] || fail "not three rows done"
+    for i in 1 2 3; do
+      holds_program "$work/flash.bin.$i" || fail "controller $i: the flash does not hold firmware/program.bin"
+    done
+    ;;
+  *)
+    echo "no scenario $scenario" >&2
+    exit 2
+    ;;
+esac
+echo "PASS: $scenario"
