@@ -61,7 +61,7 @@ add_executable(windows_webview2_host_tests
   ${webview2_stubs})
 target_include_directories(windows_webview2_host_tests PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(windows_webview2_host_tests PRIVATE
-  kelo_webview2_host kelo_test_asset_table GTest::gtest GTest::gtest_main GTest::gmock)
+  kelo_window_host kelo_test_asset_table GTest::gtest GTest::gtest_main GTest::gmock)
 set_property(GLOBAL APPEND PROPERTY KELO_UNIT_TEST_PROGRAMS windows_webview2_host_tests)
 add_test(NAME windows_webview2_host_tests
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/run_on_window_desktop.sh ${CMAKE_BINARY_DIR}/wine-run.sh
@@ -69,7 +69,7 @@ add_test(NAME windows_webview2_host_tests
 set_tests_properties(windows_webview2_host_tests PROPERTIES LABELS unit)
 target_include_directories(windows_webview2_host_tests PRIVATE ${webview2_double_dir})
 target_compile_definitions(windows_webview2_host_tests PRIVATE
-  KELO_TEST_ASSET_FIXTURE="${CMAKE_CURRENT_SOURCE_DIR}/host/asset_fixture"
+  KELO_TEST_ASSET_FIXTURE="${CMAKE_CURRENT_SOURCE_DIR}/assets/asset_fixture"
   KELO_WEBVIEW2_TARGET_VERSION="${KELO_WEBVIEW2_TARGET_VERSION}")
 
 # The application itself starts under Windows (its manifest and static run
