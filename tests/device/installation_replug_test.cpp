@@ -32,6 +32,8 @@ class ReplugTest : public testing::Test {
   ReplugTest() {
     resources.write("firmware/setup.bin", sim::make_sample_image(sim::ImageKind::Setup, 20 * 1024 + 5));
     resources.write("firmware/program.bin", sim::make_sample_image(sim::ImageKind::Program, 60 * 1024 + 7));
+    // A search that never pauses then runs out of window instead of hanging.
+    bench.serial.set_call_cost(100us);
   }
 
   // A controller that runs the setup image, as after install_setup.

@@ -16,6 +16,9 @@ using namespace std::chrono_literals;
 // emulator and the virtual clock.
 class ReopenTest : public testing::Test {
  protected:
+  // A search that never pauses then runs out of window instead of hanging.
+  ReopenTest() { bench.serial.set_call_cost(100us); }
+
   static sim::ControllerConfig config_with(std::optional<sim::ImageKind> firmware) {
     sim::ControllerConfig config;
     if (firmware) config.installed_firmware = sim::make_sample_image(*firmware, 4096);
@@ -40,7 +43,7 @@ TEST_F(ReopenTest, NothingComingBackIsTimeoutAtTheFindPollsPace) {
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), DeviceError::Timeout);
   EXPECT_GE(took, 10s);
-  EXPECT_LE(took, 10s + device::kRelookPause);
+  EXPECT_LE(took, 10s + device::kRelookPause + 1ms);
   // One listing per pause: neither a spinning search nor one that gave up early.
   EXPECT_LE(bench.serial.listings(), 10s / device::kRelookPause + 1);
   EXPECT_GE(bench.serial.listings(), 10s / device::kRelookPause);
@@ -54,7 +57,7 @@ TEST_F(ReopenTest, ControllerBackInItsBootLoaderEndsAtOnce) {
   auto result = reopen(100s);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), DeviceError::CommunicationError);
-  EXPECT_EQ(took, 0s);
+  EXPECT_LE(took, 1ms);  // one listing
   EXPECT_TRUE(controller.log().serial_opens.empty());
   EXPECT_TRUE(bench.all_released());
 }
@@ -72,7 +75,7 @@ TEST_F(ReopenTest, SetupImageBackAfterThreeSecondsIsGreetedAgain) {
   EXPECT_EQ(log.serial_opens.size(), 2u) << "the dead port, then the one that came back";
   EXPECT_EQ(log.received, (std::vector<std::uint8_t>{0xFF, 0x55}));
   // Back on the bus 3.1 s in, found within one pause, greeted 100 ms later.
-  EXPECT_LE(took, 3100ms + device::kRelookPause + 100ms);
+  EXPECT_LE(took, 3100ms + device::kRelookPause + 100ms + 10ms);
   result->reset();
   EXPECT_TRUE(bench.all_released());
 }
