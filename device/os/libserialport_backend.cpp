@@ -68,7 +68,6 @@ SerialFailure transfer_failure() {
     case ERROR_OPERATION_ABORTED:
     case ERROR_GEN_FAILURE:
     case ERROR_DEVICE_NOT_CONNECTED:
-    case ERROR_NO_SUCH_DEVICE:
     case ERROR_FILE_NOT_FOUND:
       return SerialFailure::NoSuchPort;
     default:
