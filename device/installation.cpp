@@ -39,17 +39,23 @@ asio::awaitable<std::expected<void, DeviceError>> install_program(DeviceServices
                                                                   EventSink& events) {
   // Held until the boot-mode touch below, which needs the same port; the
   // destructor closes it on every earlier return.
-  auto link = co_await open_status_link(services, kHandshakeWindow);
-  if (!link) co_return std::unexpected(link.error());
+  std::unique_ptr<SerialPort> link;
+  if (auto opened = co_await open_status_link(services, kHandshakeWindow)) {
+    link = std::move(*opened);
+  } else if (opened.error() != DeviceError::Disconnected) {
+    co_return std::unexpected(opened.error());
+  }
+  // A port that went away during the handshake (a pulled cable) is looked
+  // for again by the watch, as one that goes away later.
 
-  if (auto watched = co_await watch_setup_status(**link, services.clock, events); !watched) {
+  if (auto watched = co_await watch_setup_status(services, link, events); !watched) {
     co_return std::unexpected(watched.error());
   }
   emit_install_status(events, InstallStatus::FirmwareInstallStart);
 
   auto found = locate_device(services.serial);
   if (!found) co_return std::unexpected(DeviceError::NotFound);
-  link->reset();
+  link.reset();
 
   // The setup image's port is touched whatever mode its identity claims.
   if (auto boot_port = co_await enter_boot_mode(services, found->second); !boot_port) {

@@ -14,7 +14,7 @@ namespace kelo::device {
 // Why a serial operation failed. Callers map it to their own DeviceError;
 // the cause itself never reaches the user.
 enum class SerialFailure : std::uint8_t {
-  NoSuchPort,  // the port is not there (any more)
+  NoSuchPort,  // the port is not there (any more): also a read or write on a port whose device has gone
   Busy,        // another program holds it
   Config,      // a setting was refused
   Io,          // read, write or listing failed

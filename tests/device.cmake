@@ -36,3 +36,7 @@ add_test(NAME status_whole_reset_under_kelo_sim
   COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/device/system/whole_reset.sh
     $<TARGET_FILE:kelo-sim> $<TARGET_FILE:status_reset_probe> ${CMAKE_SOURCE_DIR}/resources)
 set_tests_properties(status_whole_reset_under_kelo_sim PROPERTIES LABELS system TIMEOUT 180)
+add_test(NAME status_replug_under_kelo_sim
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/device/system/replug_reset.sh
+    $<TARGET_FILE:kelo-sim> $<TARGET_FILE:status_reset_probe> ${CMAKE_SOURCE_DIR}/resources)
+set_tests_properties(status_replug_under_kelo_sim PROPERTIES LABELS system TIMEOUT 180)

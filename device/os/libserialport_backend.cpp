@@ -7,6 +7,7 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -57,6 +58,49 @@ SerialFailure failure_from_errno() {
   }
 }
 
+// Why a read or write failed: the port's device has left the system (a
+// pulled cable) or something else went wrong.
+SerialFailure transfer_failure() {
+#ifdef _WIN32
+  // Windows fails transfers on a vanished USB serial device with one of these,
+  // depending on the driver and on how far the removal has got.
+  switch (sp_last_error_code()) {
+    case ERROR_BAD_COMMAND:
+    case ERROR_ACCESS_DENIED:
+    case ERROR_OPERATION_ABORTED:
+    case ERROR_GEN_FAILURE:
+    case ERROR_DEVICE_NOT_CONNECTED:
+    case ERROR_FILE_NOT_FOUND:
+      return SerialFailure::NoSuchPort;
+    default:
+      return SerialFailure::Io;
+  }
+#else
+  switch (sp_last_error_code()) {
+    case EIO:
+    case ENXIO:
+    case ENODEV:
+      return SerialFailure::NoSuchPort;
+    default:
+      return SerialFailure::Io;
+  }
+#endif
+}
+
+// A tty whose device has left is hung up: every read returns nothing at
+// once, which libserialport would take for a quiet line and spin on until
+// the time-out. Windows reports the removal as a failed transfer instead.
+bool hung_up([[maybe_unused]] sp_port* port) {
+#ifdef _WIN32
+  return false;
+#else
+  int fd = -1;
+  if (sp_get_port_handle(port, &fd) != SP_OK || fd < 0) return false;
+  pollfd entry{fd, POLLIN, 0};
+  return poll(&entry, 1, 0) == 1 && (entry.revents & POLLHUP) != 0;
+#endif
+}
+
 class LibSerialPort final : public SerialPort {
  public:
   LibSerialPort(PortHandle port, unsigned timeout_ms) : port_(std::move(port)), timeout_ms_(timeout_ms) {}
@@ -64,15 +108,18 @@ class LibSerialPort final : public SerialPort {
 
   std::expected<std::size_t, SerialFailure> read(std::span<std::uint8_t> buffer) override {
     if (buffer.empty()) return 0;
+    if (hung_up(port_.get())) return std::unexpected(SerialFailure::NoSuchPort);
     const auto count = sp_blocking_read(port_.get(), buffer.data(), buffer.size(), timeout_ms_);
-    if (count < 0) return std::unexpected(SerialFailure::Io);
+    if (count < 0) return std::unexpected(transfer_failure());
+    // Nothing may mean a quiet line or a line that has just been hung up.
+    if (count == 0 && hung_up(port_.get())) return std::unexpected(SerialFailure::NoSuchPort);
     return static_cast<std::size_t>(count);
   }
 
   std::expected<std::size_t, SerialFailure> write(std::span<const std::uint8_t> bytes) override {
     if (bytes.empty()) return 0;
     const auto count = sp_blocking_write(port_.get(), bytes.data(), bytes.size(), timeout_ms_);
-    if (count < 0) return std::unexpected(SerialFailure::Io);
+    if (count < 0) return std::unexpected(transfer_failure());
     return static_cast<std::size_t>(count);
   }
 

@@ -13,7 +13,10 @@ std::expected<std::uint8_t, ReadMiss> read_byte(SerialPort& port) {
 std::expected<void, ReadMiss> read_exact(SerialPort& port, std::span<std::uint8_t> bytes) {
   while (!bytes.empty()) {
     auto count = port.read(bytes);
-    if (!count) return std::unexpected(ReadMiss::PortFailed);
+    if (!count) {
+      return std::unexpected(count.error() == SerialFailure::NoSuchPort ? ReadMiss::PortGone
+                                                                        : ReadMiss::PortFailed);
+    }
     if (*count == 0) return std::unexpected(ReadMiss::TimedOut);
     bytes = bytes.subspan(std::min(*count, bytes.size()));
   }

@@ -9,9 +9,10 @@
 namespace kelo::device {
 
 // Why a read gave no data. A time-out is the line being quiet; a port failure
-// means the port itself is gone or broken, and reading again at once would
-// only fail again.
-enum class ReadMiss : std::uint8_t { TimedOut, PortFailed };
+// means the port itself is broken, and reading again at once would only fail
+// again; a gone port belongs to a device that has left (a pulled cable), so
+// only a new port can bring it back.
+enum class ReadMiss : std::uint8_t { TimedOut, PortFailed, PortGone };
 
 // Reads exactly one byte within the port's time-out.
 std::expected<std::uint8_t, ReadMiss> read_byte(SerialPort& port);

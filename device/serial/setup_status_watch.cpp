@@ -2,19 +2,31 @@
 
 #include "device/serial/status_frame.h"
 #include "device/serial/status_link.h"
+#include "device/serial/status_link_recovery.h"
 
 namespace kelo::device {
 
-asio::awaitable<std::expected<void, DeviceError>> watch_setup_status(SerialPort& port, Clock& clock,
+asio::awaitable<std::expected<void, DeviceError>> watch_setup_status(DeviceServices& services,
+                                                                     std::unique_ptr<SerialPort>& link,
                                                                      EventSink& events) {
+  Clock& clock = services.clock;
   auto window_start = clock.now();
   while (true) {
     if (clock.now() > window_start + kStatusWatchWindow) co_return std::unexpected(DeviceError::Timeout);
 
-    auto frame = read_status_frame(port, clock, kFrameHuntWindow);
+    if (!link) {
+      // Only a report renews the window: the search gets what is left of it.
+      auto back = co_await reopen_status_link(services, window_start + kStatusWatchWindow);
+      if (!back) co_return std::unexpected(back.error());
+      link = std::move(*back);
+    }
+
+    auto frame = read_status_frame(*link, clock, kFrameHuntWindow);
     if (!frame) {
-      // A port that has gone fails every read at once; without this pause the
-      // watch would spin a core until its window ends.
+      // The controller left: its port is dead for good, so let it go now.
+      if (frame.error() == FrameMiss::PortGone) link.reset();
+      // A broken port fails every read at once; without this pause the watch
+      // would spin a core until its window ends.
       if (frame.error() == FrameMiss::PortFailed) co_await clock.pause(kStatusLinkSettings.timeout);
       continue;
     }

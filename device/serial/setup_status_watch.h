@@ -3,9 +3,10 @@
 #include <asio/awaitable.hpp>
 #include <chrono>
 #include <expected>
+#include <memory>
 
-#include "device/clock.h"
 #include "device/device_error.h"
+#include "device/device_services.h"
 #include "device/event_sink.h"
 #include "device/serial_port.h"
 
@@ -18,8 +19,18 @@ inline constexpr std::chrono::milliseconds kFrameHuntWindow{250};
 
 // Emits one "install-status" event per status report of the setup image
 // until MemoryInitSuccess has been emitted. Error reports do not end it;
-// 180 s without any report does (Timeout). The port stays open.
-asio::awaitable<std::expected<void, DeviceError>> watch_setup_status(SerialPort& port, Clock& clock,
+// 180 s without any report does (Timeout).
+//
+// `link` is the open status link, or null when its port went away before the
+// watch began. A port that goes away (a pulled cable) is closed at once;
+// within what is left of the window the controller is looked for again
+// (reopen_status_link), and once it is back with the setup image the watch
+// reads on, emitting its reports again from the first. On success `link`
+// holds the live link for the caller.
+// Errors: Timeout, CommunicationError (the controller came back in another
+// mode, or the link could not be answered).
+asio::awaitable<std::expected<void, DeviceError>> watch_setup_status(DeviceServices& services,
+                                                                     std::unique_ptr<SerialPort>& link,
                                                                      EventSink& events);
 
 }  // namespace kelo::device

@@ -24,7 +24,20 @@ std::uint32_t little_endian32(const std::uint8_t* bytes) {
 }
 
 FrameMiss frame_miss(ReadMiss miss) {
-  return miss == ReadMiss::PortFailed ? FrameMiss::PortFailed : FrameMiss::Broken;
+  switch (miss) {
+    case ReadMiss::PortFailed:
+      return FrameMiss::PortFailed;
+    case ReadMiss::PortGone:
+      return FrameMiss::PortGone;
+    case ReadMiss::TimedOut:
+      break;
+  }
+  return FrameMiss::Broken;
+}
+
+// The port itself failed: hunting on would fail again at once.
+bool port_lost(const std::expected<std::uint8_t, ReadMiss>& byte) {
+  return !byte && byte.error() != ReadMiss::TimedOut;
 }
 
 }  // namespace
@@ -37,11 +50,11 @@ std::expected<StatusFrame, FrameMiss> read_status_frame(SerialPort& port, Clock&
 
     auto first = read_byte(port);
     // A failed port fails every read at once; hunting on would spin.
-    if (!first && first.error() == ReadMiss::PortFailed) return std::unexpected(FrameMiss::PortFailed);
+    if (port_lost(first)) return std::unexpected(frame_miss(first.error()));
     if (!first || *first != kSync1) continue;
 
     auto second = read_byte(port);
-    if (!second && second.error() == ReadMiss::PortFailed) return std::unexpected(FrameMiss::PortFailed);
+    if (port_lost(second)) return std::unexpected(frame_miss(second.error()));
     if (!second || *second != kSync2) continue;  // a wrong second byte is consumed
 
     std::array<std::uint8_t, kHeaderSize> header{};

@@ -22,7 +22,8 @@ struct StatusFrame {
 enum class FrameMiss : std::uint8_t {
   TimedOut,    // the hunt window passed without a frame
   Broken,      // a frame started but its bytes stopped coming
-  PortFailed,  // the port itself failed (gone or broken), not merely quiet
+  PortFailed,  // the port itself failed (broken), not merely quiet
+  PortGone,    // the port's device has left (a pulled cable)
 };
 
 // A status report is one byte; no frame of the setup image comes near this.

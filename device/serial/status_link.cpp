@@ -14,11 +14,7 @@ constexpr std::array<std::uint8_t, 2> kHandshake{0xFF, 0x55};
 std::unique_ptr<SerialPort> try_open(SerialBackend& serial) {
   auto found = locate_device(serial);
   if (!found) return nullptr;
-  auto port = serial.open(found->second.portName, kStatusLinkSettings);
-  if (!port) return nullptr;
-  // The setup image talks once DTR is up; a port that refuses it may still work.
-  (void)(*port)->set_dtr(true);
-  return std::move(*port);
+  return open_link_port(serial, found->second.portName);
 }
 
 // One byte of the handshake hunt. A failed port fails every read at once:
@@ -29,7 +25,51 @@ asio::awaitable<std::expected<std::uint8_t, ReadMiss>> hunt_byte(SerialPort& por
   co_return byte;
 }
 
+bool gone(const std::expected<std::uint8_t, ReadMiss>& byte) {
+  return !byte && byte.error() == ReadMiss::PortGone;
+}
+
+DeviceError link_error(HandshakeMiss miss) {
+  switch (miss) {
+    case HandshakeMiss::TimedOut:
+      break;
+    case HandshakeMiss::PortGone:
+      return DeviceError::Disconnected;
+    case HandshakeMiss::AnswerFailed:
+      return DeviceError::CommunicationError;
+  }
+  return DeviceError::Timeout;
+}
+
 }  // namespace
+
+std::unique_ptr<SerialPort> open_link_port(SerialBackend& serial, const std::string& name) {
+  auto port = serial.open(name, kStatusLinkSettings);
+  if (!port) return nullptr;
+  // The setup image talks once DTR is up; a port that refuses it may still work.
+  (void)(*port)->set_dtr(true);
+  return std::move(*port);
+}
+
+asio::awaitable<std::expected<void, HandshakeMiss>> answer_handshake(SerialPort& port, Clock& clock,
+                                                                     Clock::time_point deadline) {
+  while (true) {
+    if (clock.now() > deadline) co_return std::unexpected(HandshakeMiss::TimedOut);
+    auto first = co_await hunt_byte(port, clock);
+    // A device that has left never answers on this port again.
+    if (gone(first)) co_return std::unexpected(HandshakeMiss::PortGone);
+    if (!first || *first != kHandshake[0]) continue;
+    auto second = co_await hunt_byte(port, clock);
+    if (gone(second)) co_return std::unexpected(HandshakeMiss::PortGone);
+    if (second && *second == kHandshake[1]) break;  // any other byte is consumed
+  }
+
+  auto written = port.write(kHandshake);
+  if (!written && written.error() == SerialFailure::NoSuchPort)
+    co_return std::unexpected(HandshakeMiss::PortGone);
+  if (!written || *written != kHandshake.size()) co_return std::unexpected(HandshakeMiss::AnswerFailed);
+  co_return std::expected<void, HandshakeMiss>{};
+}
 
 asio::awaitable<std::expected<std::unique_ptr<SerialPort>, DeviceError>> open_status_link(
     DeviceServices& services, std::chrono::milliseconds handshake_window) {
@@ -42,16 +82,9 @@ asio::awaitable<std::expected<std::unique_ptr<SerialPort>, DeviceError>> open_st
     co_await clock.pause(kOpenRetryPause);
   }
 
-  while (true) {
-    if (clock.now() > deadline) co_return std::unexpected(DeviceError::Timeout);
-    auto first = co_await hunt_byte(*port, clock);
-    if (!first || *first != kHandshake[0]) continue;
-    auto second = co_await hunt_byte(*port, clock);
-    if (second && *second == kHandshake[1]) break;  // any other byte is consumed
+  if (auto answered = co_await answer_handshake(*port, clock, deadline); !answered) {
+    co_return std::unexpected(link_error(answered.error()));
   }
-
-  auto written = port->write(kHandshake);
-  if (!written || *written != kHandshake.size()) co_return std::unexpected(DeviceError::CommunicationError);
   co_return std::move(port);
 }
 

@@ -414,7 +414,7 @@ void Controller::close_serial(SessionId id, TimePoint now) {
 
 std::expected<std::size_t, SerialFailure> Controller::read_serial(SessionId id,
                                                                   std::span<std::uint8_t> buffer) {
-  if (!serial_alive(id)) return std::unexpected(SerialFailure::Io);
+  if (!serial_alive(id)) return std::unexpected(SerialFailure::NoSuchPort);
   const auto count = std::min(buffer.size(), to_host_.size());
   std::copy_n(to_host_.begin(), count, buffer.begin());
   to_host_.erase(to_host_.begin(), to_host_.begin() + static_cast<std::ptrdiff_t>(count));
@@ -426,13 +426,13 @@ std::size_t Controller::serial_pending(SessionId id) const { return serial_alive
 std::expected<std::size_t, SerialFailure> Controller::write_serial(SessionId id,
                                                                    std::span<const std::uint8_t> bytes,
                                                                    TimePoint now) {
-  if (!serial_alive(id)) return std::unexpected(SerialFailure::Io);
+  if (!serial_alive(id)) return std::unexpected(SerialFailure::NoSuchPort);
   receive(bytes, now);
   return bytes.size();
 }
 
 std::expected<void, SerialFailure> Controller::set_dtr(SessionId id, bool level, TimePoint now) {
-  if (!serial_alive(id)) return std::unexpected(SerialFailure::Io);
+  if (!serial_alive(id)) return std::unexpected(SerialFailure::NoSuchPort);
   serial_->settings.dtr = level;
   log_.dtr_changes.push_back({now, level});
   return {};
@@ -440,7 +440,7 @@ std::expected<void, SerialFailure> Controller::set_dtr(SessionId id, bool level,
 
 std::expected<void, SerialFailure> Controller::set_line(SessionId id,
                                                         const device::SerialSettings& settings) {
-  if (!serial_alive(id)) return std::unexpected(SerialFailure::Io);
+  if (!serial_alive(id)) return std::unexpected(SerialFailure::NoSuchPort);
   serial_->settings = settings;
   return {};
 }

@@ -179,7 +179,7 @@ std::expected<std::size_t, SerialFailure> Emulator::serial_pending(SessionId ses
   if (found == serial_sessions_.end()) return std::unexpected(SerialFailure::Io);
   if (const auto* index = std::get_if<std::size_t>(&listing_[found->second])) {
     auto& controller = *controllers_[*index];
-    if (!controller.serial_alive(session)) return std::unexpected(SerialFailure::Io);
+    if (!controller.serial_alive(session)) return std::unexpected(SerialFailure::NoSuchPort);
     return controller.serial_pending(session);
   }
   return 0;

@@ -63,7 +63,8 @@ class Emulator {
   std::expected<SessionId, device::SerialFailure> open_serial(const std::string& name,
                                                               const device::SerialSettings& settings);
   void close_serial(SessionId session);
-  // What has arrived (never waits); Io once the port is gone.
+  // What has arrived (never waits); NoSuchPort once the controller has left
+  // the bus (the port is dead, as a pulled cable leaves it).
   std::expected<std::size_t, device::SerialFailure> read_serial(SessionId session,
                                                                 std::span<std::uint8_t> buffer);
   std::expected<std::size_t, device::SerialFailure> write_serial(SessionId session,
@@ -72,7 +73,7 @@ class Emulator {
   // New line settings on an open port (baud rate changes seen by the OS face).
   std::expected<void, device::SerialFailure> set_line(SessionId session,
                                                       const device::SerialSettings& settings);
-  // Bytes waiting to be read; Io once the port is gone.
+  // Bytes waiting to be read; NoSuchPort once the controller has left the bus.
   std::expected<std::size_t, device::SerialFailure> serial_pending(SessionId session);
 
   // Where controller `index` is plugged in: bus 1, hub port index + 1, in

@@ -42,6 +42,8 @@ struct ScriptedLine {
   };
   std::deque<Arrival> incoming;
   std::optional<std::chrono::milliseconds> vanishes_at;  // reads and writes fail from then on
+  // How they fail: a broken port (Io) or one whose device has left (NoSuchPort).
+  device::SerialFailure vanished_as = device::SerialFailure::Io;
   bool write_fails = false;
   bool dtr_fails = false;
   // A port failing every read at once must not be read in a tight loop.
@@ -69,7 +71,7 @@ class ScriptedPort final : public device::SerialPort {
   // buffer is full or the time-out has passed since the call.
   std::expected<std::size_t, device::SerialFailure> read(std::span<std::uint8_t> buffer) override {
     if (++line_.reads > line_.read_budget) throw std::runtime_error("port read in a tight loop");
-    if (line_.vanished(clock_.elapsed())) return std::unexpected(device::SerialFailure::Io);
+    if (line_.vanished(clock_.elapsed())) return std::unexpected(line_.vanished_as);
     const auto deadline = clock_.elapsed() + timeout_;
     std::size_t count = 0;
     while (count < buffer.size()) {
@@ -86,9 +88,8 @@ class ScriptedPort final : public device::SerialPort {
   }
 
   std::expected<std::size_t, device::SerialFailure> write(std::span<const std::uint8_t> bytes) override {
-    if (line_.write_fails || line_.vanished(clock_.elapsed())) {
-      return std::unexpected(device::SerialFailure::Io);
-    }
+    if (line_.vanished(clock_.elapsed())) return std::unexpected(line_.vanished_as);
+    if (line_.write_fails) return std::unexpected(device::SerialFailure::Io);
     line_.written.insert(line_.written.end(), bytes.begin(), bytes.end());
     return bytes.size();
   }

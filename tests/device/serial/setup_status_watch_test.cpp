@@ -43,7 +43,7 @@ TEST_P(WatchTest, EmitsEachReport) {
   auto port = devices.serial.open("ttyACM0", {});
   ASSERT_TRUE(port);
 
-  auto watched = test::run_task(device::watch_setup_status(**port, devices.clock, events));
+  auto watched = test::run_task(device::watch_setup_status(devices.services, *port, events));
 
   EXPECT_EQ(events.statuses(), GetParam().statuses);
   if (auto limit = GetParam().timeout_after) {
@@ -106,7 +106,7 @@ TEST(WatchEvents, CarryTheStatusNameAsAJsonString) {
   devices.send(1s, report(0x21));
   auto port = devices.serial.open("ttyACM0", {});
   ASSERT_TRUE(port);
-  ASSERT_TRUE(test::run_task(device::watch_setup_status(**port, devices.clock, events)));
+  ASSERT_TRUE(test::run_task(device::watch_setup_status(devices.services, *port, events)));
   ASSERT_EQ(events.events.size(), 1u);
   EXPECT_EQ(events.events[0].name, "install-status");
   EXPECT_EQ(events.events[0].payload, R"("MemoryInitSuccess")");
@@ -124,7 +124,7 @@ TEST(WatchVanishingPort, PausesBetweenFailedReadsAndTimesOut) {
   auto port = devices.serial.open("ttyACM0", {});
   ASSERT_TRUE(port);
 
-  auto watched = test::run_task(device::watch_setup_status(**port, devices.clock, events));
+  auto watched = test::run_task(device::watch_setup_status(devices.services, *port, events));
 
   ASSERT_FALSE(watched);
   EXPECT_EQ(watched.error(), DeviceError::Timeout);

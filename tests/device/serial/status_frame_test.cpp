@@ -118,5 +118,23 @@ TEST(ReadStatusFrame, FailedPortEndsTheCallAtOnce) {
   EXPECT_EQ(devices.line.reads, 1);
 }
 
+// Wherever the device leaves (before a frame, after its first sync byte, in
+// its header), the call ends at once and says so.
+TEST(ReadStatusFrame, PortWhoseDeviceLeftIsPortGone) {
+  for (const auto& sent : {Bytes{}, Bytes{0xFF}, Bytes{0xFF, 0x0F, 0x00}}) {
+    test::ScriptedDevices devices;
+    devices.send(0ms, sent);
+    devices.line.vanishes_at = 1ms;
+    devices.line.vanished_as = device::SerialFailure::NoSuchPort;
+    auto port = devices.serial.open("ttyACM0", {});
+    ASSERT_TRUE(port);
+    devices.clock.advance_to(test::ManualClock::time_point{} + 1ms);
+    auto frame = device::read_status_frame(**port, devices.clock, 250ms);
+    ASSERT_FALSE(frame) << sent.size() << " bytes before";
+    EXPECT_EQ(frame.error(), FrameMiss::PortGone) << sent.size() << " bytes before";
+    EXPECT_LE(devices.line.reads, 3) << sent.size() << " bytes before";
+  }
+}
+
 }  // namespace
 }  // namespace kelo

@@ -170,6 +170,20 @@ INSTANTIATE_TEST_SUITE_P(Ports, MissingPortTest,
                                          MissingPortCase{"held_by_another_program", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A pulled cable: the port is closed at once and the caller told, so that it
+// can look for the controller again rather than wait out the window.
+TEST_F(StatusLinkTest, PortWhoseDeviceLeavesDuringTheHuntIsDisconnectedAtOnce) {
+  devices.send(100ms, Bytes{0x00, 0xFF});
+  devices.line.vanishes_at = 1000ms;
+  devices.line.vanished_as = device::SerialFailure::NoSuchPort;
+  auto link = open();
+  ASSERT_FALSE(link);
+  EXPECT_EQ(link.error(), DeviceError::Disconnected);
+  EXPECT_LE(devices.clock.elapsed(), 1000ms + 500ms);
+  EXPECT_EQ(devices.serial.open_ports, 0);
+  EXPECT_TRUE(devices.line.written.empty());
+}
+
 TEST_F(StatusLinkTest, PortVanishingDuringTheHuntDoesNotSpin) {
   devices.line.vanishes_at = 1000ms;
   devices.line.read_budget = 50;

@@ -171,7 +171,7 @@ TEST(Unplug, KillsOpenPortsAndHandlesUntilReplugged) {
   EXPECT_EQ(controller.mode(), Mode::Unplugged);
   EXPECT_EQ(dfu.get_status().error(), UsbFailure::NoDevice);
   std::array<std::uint8_t, 1> byte{};
-  EXPECT_EQ(port->read(byte).error(), device::SerialFailure::Io);
+  EXPECT_EQ(port->read(byte).error(), device::SerialFailure::NoSuchPort);
   EXPECT_TRUE(bench.emulator.usb_devices().empty());
 
   controller.replug();

@@ -124,9 +124,9 @@ TEST(SerialPort, GoneWithTheControllerFailsEveryCall) {
   auto port = std::move(*bench.serial.open("/dev/ttyACM0", kStatusLine));
   controller.unplug();
   std::array<std::uint8_t, 2> buffer{};
-  EXPECT_EQ(port->read(buffer).error(), SerialFailure::Io);
-  EXPECT_EQ(port->write(buffer).error(), SerialFailure::Io);
-  EXPECT_EQ(port->set_dtr(true).error(), SerialFailure::Io);
+  EXPECT_EQ(port->read(buffer).error(), SerialFailure::NoSuchPort);
+  EXPECT_EQ(port->write(buffer).error(), SerialFailure::NoSuchPort);
+  EXPECT_EQ(port->set_dtr(true).error(), SerialFailure::NoSuchPort);
   port.reset();
   EXPECT_TRUE(bench.all_released());
 }
