@@ -3,6 +3,7 @@ import type { Bridge } from './bridge';
 import { Wizard } from './components/Wizard';
 import { TranslateContext } from './i18n/I18n';
 import { chooseLanguage } from './i18n/language';
+import { progressTexts } from './i18n/progressTexts';
 import { createTranslate, dictionaries, type Translate } from './i18n/translate';
 
 /** Draws nothing until the host has told the language; then the wizard starts. */
@@ -12,7 +13,7 @@ export function App({ bridge }: { bridge: Bridge }) {
     let live = true;
     void chooseLanguage(bridge).then((language) => {
       document.documentElement.lang = language;
-      if (live) setTranslate(() => createTranslate(dictionaries[language]));
+      if (live) setTranslate(() => createTranslate({ ...dictionaries[language], ...progressTexts[language] }));
     });
     return () => {
       live = false;
