@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "device/diagnostic_text.h"
 #include "device/serial/discovery.h"
 #include "device/serial/serial_reads.h"
 
@@ -11,11 +12,19 @@ namespace {
 
 constexpr std::array<std::uint8_t, 2> kHandshake{0xFF, 0x55};
 
-std::unique_ptr<SerialPort> try_open(SerialBackend& serial) {
+// `why_not` keeps the last reason the port could not be had, for the journal.
+std::unique_ptr<SerialPort> try_open(SerialBackend& serial, std::string& port_name, std::string& why_not) {
   auto found = locate_device(serial);
-  if (!found) return nullptr;
-  auto port = serial.open(found->second.portName, kStatusLinkSettings);
-  if (!port) return nullptr;
+  if (!found) {
+    why_not = "no controller port listed";
+    return nullptr;
+  }
+  port_name = found->second.portName;
+  auto port = serial.open(port_name, kStatusLinkSettings);
+  if (!port) {
+    why_not = "port " + port_name + " could not be opened (" + std::string(describe(port.error())) + ")";
+    return nullptr;
+  }
   // The setup image talks once DTR is up; a port that refuses it may still work.
   (void)(*port)->set_dtr(true);
   return std::move(*port);
@@ -36,22 +45,39 @@ asio::awaitable<std::expected<std::unique_ptr<SerialPort>, DeviceError>> open_st
   Clock& clock = services.clock;
   const auto deadline = clock.now() + handshake_window;
 
+  const std::string window = seconds_text(handshake_window);
+  std::string port_name;
+  std::string why_not;
   std::unique_ptr<SerialPort> port;
-  while (!(port = try_open(services.serial))) {
-    if (clock.now() > deadline) co_return std::unexpected(DeviceError::Timeout);
+  while (!(port = try_open(services.serial, port_name, why_not))) {
+    if (clock.now() > deadline) {
+      services.journal.failure("status link: no port within " + window + ": " + why_not);
+      co_return std::unexpected(DeviceError::Timeout);
+    }
     co_await clock.pause(kOpenRetryPause);
   }
 
+  bool port_failed = false;
   while (true) {
-    if (clock.now() > deadline) co_return std::unexpected(DeviceError::Timeout);
+    if (clock.now() > deadline) {
+      services.journal.failure(port_failed
+                                   ? "status link: port " + port_name + " vanished during the handshake"
+                                   : "status link: no handshake on " + port_name + " within " + window);
+      co_return std::unexpected(DeviceError::Timeout);
+    }
     auto first = co_await hunt_byte(*port, clock);
+    if (!first) port_failed = port_failed || first.error() == ReadMiss::PortFailed;
     if (!first || *first != kHandshake[0]) continue;
     auto second = co_await hunt_byte(*port, clock);
     if (second && *second == kHandshake[1]) break;  // any other byte is consumed
   }
 
   auto written = port->write(kHandshake);
-  if (!written || *written != kHandshake.size()) co_return std::unexpected(DeviceError::CommunicationError);
+  if (!written || *written != kHandshake.size()) {
+    services.journal.failure("status link: the handshake answer could not be written to " + port_name);
+    co_return std::unexpected(DeviceError::CommunicationError);
+  }
+  services.journal.note("status link open on " + port_name);
   co_return std::move(port);
 }
 
