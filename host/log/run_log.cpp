@@ -43,7 +43,10 @@ void remove_old_logs(const std::filesystem::path& folder) {
 // Creates the file only if it does not exist yet ("x"): never another run's file.
 std::FILE* create_new_file(const std::filesystem::path& path) {
 #ifdef _WIN32
-  return _wfopen(path.c_str(), L"wx");  // the user's folder may hold any character
+  // msvcrt knows no "x"; two starts in the same millisecond are the only race.
+  std::error_code error;
+  if (std::filesystem::exists(path, error) || error) return nullptr;
+  return _wfopen(path.c_str(), L"w");  // wide: the user's folder may hold any character
 #else
   return std::fopen(path.c_str(), "wx");
 #endif

@@ -24,8 +24,10 @@ std::string operating_system_text() {
   // GetVersionEx lies without a manifest entry; the build number is what support needs.
   using RtlGetVersion = LONG(WINAPI*)(PRTL_OSVERSIONINFOW);
   const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-  const auto get_version =
-      ntdll != nullptr ? reinterpret_cast<RtlGetVersion>(GetProcAddress(ntdll, "RtlGetVersion")) : nullptr;
+  // Through void (*)(): the generic function pointer type, which the warning on casts lets pass.
+  const auto get_version = ntdll != nullptr ? reinterpret_cast<RtlGetVersion>(reinterpret_cast<void (*)()>(
+                                                  GetProcAddress(ntdll, "RtlGetVersion")))
+                                            : nullptr;
   RTL_OSVERSIONINFOW info{};
   info.dwOSVersionInfoSize = sizeof(info);
   if (get_version == nullptr || get_version(&info) != 0) return "Windows";
