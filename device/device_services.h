@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "device/clock.h"
+#include "device/run_journal.h"
 #include "device/serial_port.h"
 #include "device/usb_backend.h"
 
@@ -16,6 +17,8 @@ struct DeviceServices {
   Clock& clock;
   // The folder of the running executable; empty when it could not be found.
   std::filesystem::path resource_dir;
+  // Where the operations tell what they saw and why they failed.
+  RunJournal& journal = RunJournal::none();
 };
 
 }  // namespace kelo::device

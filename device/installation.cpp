@@ -3,6 +3,8 @@
 #include "device/serial/boot_mode_entry.h"
 #include "device/serial/discovery.h"
 #include "device/dfu/image_download.h"
+#include "device/diagnostic_text.h"
+#include "device/flash_progress_events.h"
 #include "device/serial/setup_status_watch.h"
 #include "device/serial/status_link.h"
 
@@ -18,9 +20,14 @@ constexpr std::chrono::milliseconds kPauseAfterImage = std::chrono::seconds{2};
 
 }  // namespace
 
-asio::awaitable<std::expected<void, DeviceError>> install_setup(DeviceServices& services, EventSink&) {
+asio::awaitable<std::expected<void, DeviceError>> install_setup(DeviceServices& services, EventSink& events) {
   auto found = locate_device(services.serial);
-  if (!found) co_return std::unexpected(DeviceError::NotFound);
+  if (!found) {
+    services.journal.failure("no controller port before the setup image");
+    co_return std::unexpected(DeviceError::NotFound);
+  }
+  services.journal.note("controller on " + found->second.portName +
+                        (found->second.isDfu ? " (boot loader)" : " (normal mode)"));
 
   // A controller already in its boot loader needs no touch.
   if (!found->second.isDfu) {
@@ -28,7 +35,8 @@ asio::awaitable<std::expected<void, DeviceError>> install_setup(DeviceServices& 
     if (!boot_port) co_return std::unexpected(DeviceError::BootModeFail);
   }
 
-  if (auto written = co_await flash_image(services, kSetupImage); !written) {
+  FlashProgressEvents progress(events, "setup");
+  if (auto written = co_await flash_image(services, kSetupImage, &progress); !written) {
     co_return std::unexpected(written.error());
   }
   co_await services.clock.pause(kPauseAfterImage);
@@ -49,19 +57,25 @@ asio::awaitable<std::expected<void, DeviceError>> install_program(DeviceServices
   // for again by the watch, as one that goes away later.
 
   if (auto watched = co_await watch_setup_status(services, link, events); !watched) {
+    services.journal.failure("no status report from the setup image within " +
+                             seconds_text(kStatusWatchWindow));
     co_return std::unexpected(watched.error());
   }
   emit_install_status(events, InstallStatus::FirmwareInstallStart);
 
   auto found = locate_device(services.serial);
-  if (!found) co_return std::unexpected(DeviceError::NotFound);
+  if (!found) {
+    services.journal.failure("no controller port after the memory was initialised");
+    co_return std::unexpected(DeviceError::NotFound);
+  }
   link.reset();
 
   // The setup image's port is touched whatever mode its identity claims.
   if (auto boot_port = co_await enter_boot_mode(services, found->second); !boot_port) {
     co_return std::unexpected(DeviceError::BootModeFail);
   }
-  if (auto written = co_await flash_image(services, kProgramImage); !written) {
+  FlashProgressEvents progress(events, "program");
+  if (auto written = co_await flash_image(services, kProgramImage, &progress); !written) {
     co_return std::unexpected(written.error());
   }
   co_await services.clock.pause(kPauseAfterImage);
@@ -71,6 +85,8 @@ asio::awaitable<std::expected<void, DeviceError>> install_program(DeviceServices
   // command. One not found at all is told to the page by the event alone.
   const auto found_after = locate_device(services.serial);
   if (!found_after || found_after->second.isDfu) {
+    services.journal.failure(found_after ? "the controller came back in its boot loader after the program image"
+                                         : "the controller did not come back after the program image");
     emit_install_status(events, InstallStatus::FirmwareInstallError);
     if (found_after) co_return std::unexpected(DeviceError::UploadError);
   } else {

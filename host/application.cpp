@@ -10,8 +10,11 @@
 #include "device/os/libusb_backend.h"
 #include "host/commands/dispatcher.h"
 #include "host/drivers/platform_driver_operations.h"
+#include "host/log/logged_event_sink.h"
+#include "host/log/run_log.h"
 #include "host/platform/executable_dir.h"
 #include "host/platform/resource_folder.h"
+#include "host/platform/run_log_folder.h"
 #include "host/platform/user_locale.h"
 #include "host/runtime.h"
 #include "host/window/page_bridge.h"
@@ -39,12 +42,24 @@ namespace {
 }  // namespace
 
 void run(const assets::AssetTable& page) {
+  // Opened first so that a failed start is on record too.
+  auto log = RunLog::open(run_log_folder());
+  if (auto home = user_home_folder()) log->hide_folder(home->string());
+  log->line("start", std::string(kApp.product_name) + " " + std::string(kApp.version) + " on " +
+                         operating_system_text());
+
   auto resource_dir = resource_folder(executable_dir());
-  if (!resource_dir) fatal("running the application failed: " + resource_dir.error());
+  if (!resource_dir) {
+    log->failure("running the application failed: " + resource_dir.error());
+    fatal("running the application failed: " + resource_dir.error());
+  }
   const std::filesystem::path resources = *resource_dir;
 
   auto window = make_window_host(kApp, page, resources);
-  if (!window) fatal("running the application failed: " + window.error());
+  if (!window) {
+    log->failure("running the application failed: " + window.error());
+    fatal("running the application failed: " + window.error());
+  }
   WindowHost& host = **window;
 
   device::LibSerialPortBackend serial;
@@ -52,23 +67,26 @@ void run(const assets::AssetTable& page) {
   device::SystemClock clock;
   auto drivers = make_platform_driver_operations();
   Runtime runtime;
-  PageEventSink events(host);
+  PageEventSink page_events(host);
+  LoggedEventSink events(page_events, *log);
   CommandEnvironment environment{
-      .devices = {serial, usb, clock, resources},
+      .devices = {serial, usb, clock, resources, *log},
       .events = events,
       .drivers = *drivers,
       .user_locale = user_locale_name,
       .diagnostics = std::cout,
       .executor = runtime.executor(),
   };
-  Dispatcher dispatcher(environment);
+  Dispatcher dispatcher(environment, log.get());
   PageBridge bridge(kApp, dispatcher, host, std::cout, std::cerr);
 
   if (auto created = host.create_main_window(bridge); !created) {
+    log->failure("failed to set up the application: " + created.error());
     fatal("failed to set up the application: " + created.error());
   }
   host.fit_main_window();
   host.run_event_loop();
+  log->line("end", "the window was closed");
   end_process(EXIT_SUCCESS);
 }
 

@@ -2,6 +2,7 @@
 # window's portable pieces; the real window under Xvfb. And the asset table.
 file(GLOB_RECURSE KELO_HOST_TESTS CONFIGURE_DEPENDS
   ${CMAKE_CURRENT_SOURCE_DIR}/host/commands/*_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/host/log/*_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/host/platform/*_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/host/window/*_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/host/drivers/*_test.cpp)

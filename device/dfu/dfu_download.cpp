@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <optional>
 
+#include "device/dfu/dfu_names.h"
 #include "device/dfu/dfu_requests.h"
+#include "device/diagnostic_text.h"
 
 namespace kelo::device {
 
@@ -21,39 +23,59 @@ struct FlashPosition {
   bool address_pointer_set = false;
 };
 
+using Step = std::expected<void, DownloadFailure>;
+
 class Download {
  public:
-  Download(DfuTarget& target, ImageFile& image, Clock& clock)
+  Download(DfuTarget& target, ImageFile& image, Clock& clock, FlashProgressListener* progress)
       : target_(target),
         image_(image),
         clock_(clock),
+        progress_(progress),
         requests_(target.device.handle(), target.interface_number) {}
 
-  std::expected<void, DownloadFault> run() {
+  std::expected<DownloadSummary, DownloadFailure> run() {
+    doing_ = "measuring the image file";
     const auto length = image_.length();
-    if (!length) return std::unexpected(DownloadFault::FileRead);
-    if (*length >= kAddressSpace) return std::unexpected(DownloadFault::ImageTooLarge);
+    if (!length) return fail(DownloadFault::FileRead, "the image file could not be read");
+    if (*length >= kAddressSpace) {
+      return fail(DownloadFault::ImageTooLarge,
+                  "an image of " + std::to_string(*length) + " bytes is too large");
+    }
     remaining_ = *length;
-    if (remaining_ == 0) return {};  // nothing to write: the device is left alone
+    total_ = *length;
+    if (remaining_ == 0) return DownloadSummary{};  // nothing to write: the device is left alone
 
     if (target_.is_dfuse()) {
       const std::uint32_t start = target_.start_address_override.value_or(target_.layout->base_address);
-      if (start + remaining_ > kHighestAddress) return std::unexpected(DownloadFault::AddressOverflow);
+      if (start + remaining_ > kHighestAddress) {
+        return fail(DownloadFault::AddressOverflow, "the image would end beyond 0xFFFFFFFF");
+      }
       flash_ = FlashPosition{static_cast<std::uint32_t>(start + remaining_), start};
       copied_ = start;
+      start_ = start;
       next_block_ = kDfuSeFirstDataBlock;
     }
 
-    if (auto ready = enter_idle(); !ready) return ready;
+    if (auto ready = enter_idle(); !ready) return std::unexpected(std::move(ready.error()));
     while (!end_of_image_) {
-      auto step = next_step();
-      if (!step) return step;
+      if (auto step = next_step(); !step) return std::unexpected(std::move(step.error()));
     }
-    return finish();
+    if (auto finished = finish(); !finished) return std::unexpected(std::move(finished.error()));
+    report(FlashPhase::Finish, total_);
+    return DownloadSummary{total_, erase_count_};
   }
 
  private:
-  std::expected<void, DownloadFault> next_step() {
+  std::unexpected<DownloadFailure> fail(DownloadFault fault, std::string_view what) const {
+    return std::unexpected(DownloadFailure{fault, std::string(what) + " while " + doing_});
+  }
+
+  void report(FlashPhase phase, std::uint64_t done) {
+    if (progress_ != nullptr) progress_->on_progress({phase, std::min(done, total_), total_});
+  }
+
+  Step next_step() {
     if (flash_ && flash_->erased < flash_->end_address) return erase_next_page();
     if (flash_ && !flash_->address_pointer_set) return set_address_pointer();
     return send_next_block();
@@ -61,60 +83,79 @@ class Download {
 
   // The device must be idle before anything is written; a left-over error
   // is cleared once, any other state (an interrupted download) stops us.
-  std::expected<void, DownloadFault> enter_idle() {
+  Step enter_idle() {
+    doing_ = "checking the device's state before the download";
     auto status = get_status();
     if (!status) return std::unexpected(status.error());
     if (status->state == DfuState::Error) {
-      if (!requests_.clear_status()) return std::unexpected(DownloadFault::Transfer);
+      if (!requests_.clear_status()) return fail(DownloadFault::Transfer, "DFU_CLRSTATUS failed");
     }
     status = get_status();
     if (!status) return std::unexpected(status.error());
-    if (status->state != DfuState::DfuIdle) return std::unexpected(DownloadFault::NotIdleAtStart);
+    if (status->state != DfuState::DfuIdle) {
+      return fail(DownloadFault::NotIdleAtStart, "device was in " + dfu_state_name(status->state) + " (" +
+                                                     dfu_status_name(status->status) + "), not dfuIDLE,");
+    }
     return {};
   }
 
   // Erases the sector that holds the erased position, found from the
   // layout's base address: on a layout of mixed sector sizes each sector the
   // image touches is erased once, at its own start.
-  std::expected<void, DownloadFault> erase_next_page() {
+  Step erase_next_page() {
     FlashPosition& flash = *flash_;
+    doing_ = "erasing " + hex_address(flash.erased);
     const auto sector = sector_at(*target_.layout, flash.erased);
-    if (!sector) return std::unexpected(DownloadFault::LayoutExhausted);
-    if (!requests_.erase_page(sector->start)) return std::unexpected(DownloadFault::Transfer);
+    if (!sector) {
+      return fail(DownloadFault::LayoutExhausted, "the memory layout has no sector at " + hex_address(flash.erased));
+    }
+    if (!requests_.erase_page(sector->start)) return fail(DownloadFault::Transfer, "the Erase request failed");
     if (auto idle = wait_for(DfuState::DnloadIdle, DfuState::DnBusy); !idle) return idle;
     if (std::uint64_t{sector->start} + sector->size > kHighestAddress) {
-      return std::unexpected(DownloadFault::AddressOverflow);
+      return fail(DownloadFault::AddressOverflow, "the next sector would lie beyond 0xFFFFFFFF");
     }
     flash.erased = sector->start + sector->size;
+    ++erase_count_;
+    report(FlashPhase::Erase, std::min(flash.erased, flash.end_address) - start_);
     return {};
   }
 
-  std::expected<void, DownloadFault> set_address_pointer() {
-    if (!requests_.set_address_pointer(static_cast<std::uint32_t>(copied_)))
-      return std::unexpected(DownloadFault::Transfer);
+  Step set_address_pointer() {
+    doing_ = "setting the address pointer to " + hex_address(copied_);
+    if (!requests_.set_address_pointer(static_cast<std::uint32_t>(copied_))) {
+      return fail(DownloadFault::Transfer, "the Set Address Pointer request failed");
+    }
     if (auto idle = wait_for(DfuState::DnloadIdle, DfuState::DnBusy); !idle) return idle;
     flash_->address_pointer_set = true;
     return {};
   }
 
-  std::expected<void, DownloadFault> send_next_block() {
+  Step send_next_block() {
     auto& buffer = target_.transfer_buffer;
     const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), remaining_));
+    doing_ = wanted > 0 ? block_description() : "ending the image";
     const auto count = image_.read(std::span(buffer).first(wanted));
-    if (!count) return std::unexpected(DownloadFault::FileRead);
+    if (!count) return fail(DownloadFault::FileRead, "the image file could not be read");
     // The file shrank under us: stop rather than report a partial image as written.
-    if (*count < wanted) return std::unexpected(DownloadFault::FileChanged);
-    if (next_block_ > kLastBlockNumber) return std::unexpected(DownloadFault::BlockNumbersExhausted);
+    if (*count < wanted) return fail(DownloadFault::FileChanged, "the image file became shorter");
+    if (next_block_ > kLastBlockNumber) {
+      return fail(DownloadFault::BlockNumbersExhausted, "block numbers ran out (0xFFFE)");
+    }
 
     if (!requests_.download(static_cast<std::uint16_t>(next_block_), std::span(buffer).first(*count))) {
-      return std::unexpected(DownloadFault::Transfer);
+      return fail(DownloadFault::Transfer, "DFU_DNLOAD of block " + std::to_string(next_block_) + " failed");
     }
     ++next_block_;
     if (*count > 0) {
-      if (copied_ + *count > kHighestAddress) return std::unexpected(DownloadFault::AddressOverflow);
+      if (copied_ + *count > kHighestAddress) {
+        return fail(DownloadFault::AddressOverflow, "the block would end beyond 0xFFFFFFFF");
+      }
+      if (auto idle = wait_for(DfuState::DnloadIdle, DfuState::DnBusy); !idle) return idle;
       copied_ += *count;
       remaining_ -= *count;
-      return wait_for(DfuState::DnloadIdle, DfuState::DnBusy);
+      written_ += *count;
+      report(FlashPhase::Write, written_);
+      return {};
     }
     end_of_image_ = true;
     if (target_.functional.manifestation_tolerant) return wait_for(DfuState::DfuIdle, DfuState::Manifest);
@@ -122,13 +163,21 @@ class Download {
     return wait_for(DfuState::Manifest, DfuState::Manifest, DfuState::ManifestWaitReset);
   }
 
-  std::expected<void, DownloadFault> finish() {
+  // Plain DFU has no addresses: the block says where in the image it lies.
+  std::string block_description() const {
+    if (flash_) return "writing " + hex_address(copied_);
+    return "writing block " + std::to_string(next_block_) + " (image offset " + std::to_string(written_) +
+           ")";
+  }
+
+  Step finish() {
     if (target_.functional.manifestation_tolerant || target_.functional.will_detach) return {};
+    doing_ = "resetting the device after the image";
     const auto reset = target_.device.handle().reset_device();
     // A device that leaves its boot loader after the reset comes back as
     // another device; not finding the old one again is the expected outcome.
     if (!reset && reset.error() != UsbFailure::NotFound && reset.error() != UsbFailure::NoDevice) {
-      return std::unexpected(DownloadFault::ResetFailed);
+      return fail(DownloadFault::ResetFailed, "the USB reset failed");
     }
     return {};
   }
@@ -136,8 +185,8 @@ class Download {
   // Polls until the device reports `final_state` (or `also_final`),
   // sleeping as long as it asks while it reports `passing_state`, and no
   // longer than the bound.
-  std::expected<void, DownloadFault> wait_for(DfuState final_state, DfuState passing_state,
-                                              std::optional<DfuState> also_final = std::nullopt) {
+  Step wait_for(DfuState final_state, DfuState passing_state,
+                std::optional<DfuState> also_final = std::nullopt) {
     const auto started = clock_.now();
     std::chrono::milliseconds pause{0};
     for (;;) {
@@ -145,26 +194,39 @@ class Download {
       const auto status = get_status();
       if (!status) return std::unexpected(status.error());
       if (status->state == final_state || status->state == also_final) return {};
-      if (status->state != passing_state) return std::unexpected(DownloadFault::UnexpectedState);
+      if (status->state != passing_state) {
+        return fail(DownloadFault::UnexpectedState, "device answered " + dfu_status_name(status->status) +
+                                                        " in " + dfu_state_name(status->state));
+      }
       const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(clock_.now() - started);
-      if (waited >= kDownloadWaitBound) return std::unexpected(DownloadFault::StillBusy);
+      if (waited >= kDownloadWaitBound) {
+        return fail(DownloadFault::StillBusy, "device still busy after " + seconds_text(kDownloadWaitBound));
+      }
       pause = std::min(status->poll_timeout, kDownloadWaitBound - waited);
     }
   }
 
-  std::expected<DfuStatusReply, DownloadFault> get_status() {
+  std::expected<DfuStatusReply, DownloadFailure> get_status() {
     auto status = requests_.get_status(target_.transfer_buffer);
     if (status) return *status;
-    return std::unexpected(status.error() == DfuRequestFailure::ShortStatus ? DownloadFault::ShortStatus
-                                                                            : DownloadFault::Transfer);
+    if (status.error() == DfuRequestFailure::ShortStatus) {
+      return fail(DownloadFault::ShortStatus, "the status reply was shorter than 6 bytes");
+    }
+    return fail(DownloadFault::Transfer, "DFU_GETSTATUS failed");
   }
 
   DfuTarget& target_;
   ImageFile& image_;
   Clock& clock_;
+  FlashProgressListener* progress_;
   DfuRequests requests_;
+  std::string doing_;                   // what the download was doing, for a failure's cause
   std::optional<FlashPosition> flash_;  // DfuSe only
+  std::uint64_t start_ = 0;             // flash address of the image's first byte (DfuSe)
   std::uint64_t copied_ = 0;            // flash address of the next data byte (DfuSe)
+  std::uint64_t total_ = 0;
+  std::uint64_t written_ = 0;
+  unsigned erase_count_ = 0;
   std::uint64_t remaining_ = 0;
   std::uint32_t next_block_ = 0;
   bool end_of_image_ = false;
@@ -172,8 +234,10 @@ class Download {
 
 }  // namespace
 
-std::expected<void, DownloadFault> download_image(DfuTarget& target, ImageFile& image, Clock& clock) {
-  return Download(target, image, clock).run();
+std::expected<DownloadSummary, DownloadFailure> download_image(DfuTarget& target, ImageFile& image,
+                                                               Clock& clock,
+                                                               FlashProgressListener* progress) {
+  return Download(target, image, clock, progress).run();
 }
 
 }  // namespace kelo::device

@@ -3,10 +3,12 @@
 #include <chrono>
 #include <cstdint>
 #include <expected>
+#include <string>
 
 #include "device/clock.h"
 #include "device/dfu/dfu_target.h"
 #include "device/dfu/image_file.h"
+#include "device/flash_progress.h"
 
 namespace kelo::device {
 
@@ -16,7 +18,7 @@ inline constexpr std::uint32_t kImageStartAddress = 0x08040000;
 // is taken to be stuck.
 inline constexpr std::chrono::milliseconds kDownloadWaitBound{60'000};
 
-// Why a download stopped; kept for tests, never shown to the user.
+// Why a download stopped; kept for tests and the run log, never shown to the user.
 enum class DownloadFault : std::uint8_t {
   FileRead,
   ImageTooLarge,
@@ -32,9 +34,25 @@ enum class DownloadFault : std::uint8_t {
   ResetFailed,
 };
 
+// A stopped download: the fault, and the cause in words for support
+// ("device answered errWRITE in dfuERROR while writing 0x08060000").
+struct DownloadFailure {
+  DownloadFault fault;
+  std::string cause;
+};
+
+// What a finished download did, for the run log.
+struct DownloadSummary {
+  std::uint64_t bytes = 0;
+  unsigned erase_count = 0;  // DfuSe Erase commands sent
+};
+
 // Streams `image` into the opened boot loader: status check, DfuSe erase
 // and address pointer, data blocks, end of image, manifestation and (unless
 // the device handles that itself) a USB reset. Status polls sleep on `clock`.
-std::expected<void, DownloadFault> download_image(DfuTarget& target, ImageFile& image, Clock& clock);
+// `progress`, when given, hears of every erased page and written block.
+std::expected<DownloadSummary, DownloadFailure> download_image(DfuTarget& target, ImageFile& image,
+                                                               Clock& clock,
+                                                               FlashProgressListener* progress = nullptr);
 
 }  // namespace kelo::device

@@ -156,13 +156,55 @@ std::expected<DfuTarget, OpenFault> open_dfu_target(UsbContext& context) {
   return std::unexpected(OpenFault::NoFunctionalDescriptor);
 }
 
-asio::awaitable<std::optional<DfuTarget>> open_boot_loader(UsbContext& context, Clock& clock) {
+asio::awaitable<std::expected<DfuTarget, OpenFault>> open_boot_loader(UsbContext& context, Clock& clock) {
+  OpenFault last = OpenFault::NotOnBus;
   for (int attempt = 0; attempt < kBootLoaderOpenAttempts; ++attempt) {
     auto target = open_dfu_target(context);
     if (target) co_return std::move(*target);
+    last = target.error();
     co_await clock.pause(kBootLoaderRetryPause);
   }
-  co_return std::nullopt;
+  co_return std::unexpected(last);
+}
+
+std::string_view describe(OpenFault fault) {
+  switch (fault) {
+    case OpenFault::ListingFailed:
+      return "the USB device list could not be read";
+    case OpenFault::NotOnBus:
+      return "no boot loader (2341:0364) on the bus";
+    case OpenFault::OpenFailed:
+      return "the boot loader could not be opened";
+    case OpenFault::ClaimFailed:
+      return "interface 0 could not be claimed";
+    case OpenFault::AltSettingFailed:
+      return "alternate setting 0 could not be selected";
+    case OpenFault::DeviceDescriptor:
+      return "device descriptor unreadable";
+    case OpenFault::LanguageList:
+      return "language list unreadable or empty";
+    case OpenFault::ConfigDescriptor:
+      return "configuration descriptor unreadable";
+    case OpenFault::FunctionalDescriptorRequest:
+      return "DFU functional descriptor request failed";
+    case OpenFault::FunctionalDescriptorTruncated:
+      return "DFU functional descriptor shorter than 9 bytes";
+    case OpenFault::NoFunctionalDescriptor:
+      return "no DFU functional descriptor";
+    case OpenFault::NoDfuInterface:
+      return "no interface 0 with alternate setting 0";
+    case OpenFault::NoInterfaceString:
+      return "interface 0 names no string";
+    case OpenFault::InterfaceString:
+      return "layout string unreadable";
+    case OpenFault::UnsupportedDfuVersion:
+      return "unsupported DFU version";
+    case OpenFault::InvalidLayout:
+      return "layout string invalid";
+    case OpenFault::ZeroTransferSize:
+      return "wTransferSize is 0";
+  }
+  return "unknown fault";
 }
 
 }  // namespace kelo::device

@@ -5,6 +5,7 @@
 #include <expected>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "device/clock.h"
@@ -75,8 +76,11 @@ enum class OpenFault : std::uint8_t {
 // claim interface 0 with alternate setting 0 and read what the download needs.
 std::expected<DfuTarget, OpenFault> open_dfu_target(UsbContext& context);
 
+// The fault in words, for the run log ("no DFU functional descriptor").
+std::string_view describe(OpenFault fault);
+
 // Up to 30 attempts, each failure followed by a 250 ms timer pause.
-// Nothing after the 30th failure: the boot loader is not usable.
-asio::awaitable<std::optional<DfuTarget>> open_boot_loader(UsbContext& context, Clock& clock);
+// After the 30th failure the boot loader is not usable: the last attempt's fault.
+asio::awaitable<std::expected<DfuTarget, OpenFault>> open_boot_loader(UsbContext& context, Clock& clock);
 
 }  // namespace kelo::device

@@ -1,5 +1,6 @@
 #include "device/serial/boot_mode_entry.h"
 
+#include "device/diagnostic_text.h"
 #include "device/serial/discovery.h"
 
 namespace kelo::device {
@@ -19,14 +20,23 @@ asio::awaitable<std::expected<DevicePort, DeviceError>> enter_boot_mode(DeviceSe
   // The touch: the controller restarts into its boot loader when its port is
   // opened at 1200 baud and closed again, without a byte exchanged.
   auto touched = services.serial.open(port.portName, kTouchSettings);
-  if (!touched) co_return std::unexpected(DeviceError::Disconnected);
+  if (!touched) {
+    services.journal.failure("port " + port.portName + " could not be opened for the 1200-baud touch (" +
+                             std::string(describe(touched.error())) + ")");
+    co_return std::unexpected(DeviceError::Disconnected);
+  }
   touched->reset();  // closed at once: the port is never held across a wait
 
   co_await services.clock.pause(kSettleDelay);
   for (int attempt = 1; attempt <= kSearchAttempts; ++attempt) {
-    if (auto boot_port = locate_boot_port(services.serial)) co_return std::move(*boot_port);
+    if (auto boot_port = locate_boot_port(services.serial)) {
+      services.journal.note("boot loader's port " + boot_port->portName + " after the touch of " +
+                            port.portName);
+      co_return std::move(*boot_port);
+    }
     co_await services.clock.pause(kSearchPause);
   }
+  services.journal.failure("no boot loader's port appeared after the touch of " + port.portName);
   co_return std::unexpected(DeviceError::BootModeFail);
 }
 

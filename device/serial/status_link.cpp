@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "device/diagnostic_text.h"
 #include "device/serial/discovery.h"
 #include "device/serial/serial_reads.h"
 
@@ -11,10 +12,17 @@ namespace {
 
 constexpr std::array<std::uint8_t, 2> kHandshake{0xFF, 0x55};
 
-std::unique_ptr<SerialPort> try_open(SerialBackend& serial) {
+// `why_not` keeps the last reason the port could not be had, for the journal.
+std::unique_ptr<SerialPort> try_open(SerialBackend& serial, std::string& port_name, std::string& why_not) {
   auto found = locate_device(serial);
-  if (!found) return nullptr;
-  return open_link_port(serial, found->second.portName);
+  if (!found) {
+    why_not = "no controller port listed";
+    return nullptr;
+  }
+  port_name = found->second.portName;
+  auto port = open_link_port(serial, port_name);
+  if (!port) why_not = "port " + port_name + " could not be opened";
+  return port;
 }
 
 // One byte of the handshake hunt. A failed port fails every read at once:
@@ -76,15 +84,33 @@ asio::awaitable<std::expected<std::unique_ptr<SerialPort>, DeviceError>> open_st
   Clock& clock = services.clock;
   const auto deadline = clock.now() + handshake_window;
 
+  const std::string window = seconds_text(handshake_window);
+  std::string port_name;
+  std::string why_not;
   std::unique_ptr<SerialPort> port;
-  while (!(port = try_open(services.serial))) {
-    if (clock.now() > deadline) co_return std::unexpected(DeviceError::Timeout);
+  while (!(port = try_open(services.serial, port_name, why_not))) {
+    if (clock.now() > deadline) {
+      services.journal.failure("status link: no port within " + window + ": " + why_not);
+      co_return std::unexpected(DeviceError::Timeout);
+    }
     co_await clock.pause(kOpenRetryPause);
   }
 
   if (auto answered = co_await answer_handshake(*port, clock, deadline); !answered) {
+    switch (answered.error()) {
+      case HandshakeMiss::TimedOut:
+        services.journal.failure("status link: no handshake on " + port_name + " within " + window);
+        break;
+      case HandshakeMiss::PortGone:
+        services.journal.failure("status link: port " + port_name + " vanished during the handshake");
+        break;
+      case HandshakeMiss::AnswerFailed:
+        services.journal.failure("status link: the handshake answer could not be written to " + port_name);
+        break;
+    }
     co_return std::unexpected(link_error(answered.error()));
   }
+  services.journal.note("status link open on " + port_name);
   co_return std::move(port);
 }
 

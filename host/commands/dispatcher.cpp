@@ -18,6 +18,26 @@ const Command* find_command(std::string_view name) {
   return nullptr;
 }
 
+// Tells the call log of the answer on its way to the page.
+class LoggedReply final : public Reply {
+ public:
+  LoggedReply(std::string_view command, std::shared_ptr<Reply> next, CallLog& log)
+      : command_(command), next_(std::move(next)), log_(log) {}
+  void resolve(std::string json) override {
+    log_.answer(command_, true, json);
+    next_->resolve(std::move(json));
+  }
+  void reject(std::string json) override {
+    log_.answer(command_, false, json);
+    next_->reject(std::move(json));
+  }
+
+ private:
+  std::string_view command_;  // a name from the command table
+  std::shared_ptr<Reply> next_;
+  CallLog& log_;
+};
+
 void deliver(Reply& reply, CommandAnswer answer) {
   if (answer) reply.resolve(std::move(*answer));
   else reply.reject(std::move(answer.error()));
@@ -70,6 +90,10 @@ std::string unknown_command_error(std::string_view name) {
 bool Dispatcher::dispatch(std::string_view name, JsonArgs args, std::shared_ptr<Reply> reply) {
   const Command* command = find_command(name);
   if (command == nullptr) return false;
+  if (log_ != nullptr) {
+    log_->call(command->name, args.value.dump());
+    reply = std::make_shared<LoggedReply>(command->name, std::move(reply), *log_);
+  }
   if (command->inline_body != nullptr) {
     deliver(*reply, run_inline(*command, args, env_));
   } else {
@@ -84,6 +108,10 @@ bool Dispatcher::dispatch(std::string_view name, std::string_view args_json, std
   if (command == nullptr) return false;
   auto args = parse_json_args(args_json.empty() ? std::string_view("{}") : args_json);
   if (!args) {
+    if (log_ != nullptr) {
+      log_->call(command->name, args_json);
+      reply = std::make_shared<LoggedReply>(command->name, std::move(reply), *log_);
+    }
     auto error =
         nlohmann::json("invalid args for command `" + std::string(name) + "`: " + args.error()).dump();
     // Task commands answer after dispatch has returned, errors included.

@@ -7,10 +7,11 @@ progress values it must show on the way.
 
 from __future__ import annotations
 
+import time
 from dataclasses import dataclass, field
 from typing import Callable
 
-from wizard_run import WalkFailed, WizardRun
+from wizard_run import SCREEN_SETTLE_S, WalkFailed, WizardRun
 
 # Bounds of each wait. The slowest step is a boot-mode entry that fails:
 # 500 ms plus 30 searches 250 ms apart before the manual screen.
@@ -19,6 +20,8 @@ FIND_S = 15
 BOOT_MODE_S = 20
 FLASH_S = 45
 RESET_RUN_S = 90
+# The progress bar at half way spans some 180 px; the step marks are 18 px.
+MIN_BAR_PX = 60
 
 HAPPY_STATES = ["splash", "connect-usb", "boot-mode", "flash-firmware", "configuration", "completed"]
 HAPPY_STATUSES = ["MemoryInitStart", "MemoryInitSuccess", "FirmwareInstallStart", "FirmwareInstallSuccess",
@@ -34,6 +37,7 @@ class Walk:
     states: list[str]
     statuses: list[str]  # must appear in this order among the progress values
     never: list[str] = field(default_factory=list)  # progress values that must not appear
+    flashed: list[str] = field(default_factory=list)  # images whose write progress must reach 100 %
 
 
 def press_start(run: WizardRun) -> None:
@@ -47,6 +51,21 @@ def reach_completed(run: WizardRun) -> None:
     run.wait_state("completed", RESET_RUN_S)
 
 
+def see_progress_bar(run: WizardRun) -> None:
+    """Half way through the setup image the bar is on screen, under the running row."""
+    run.wait_flash("setup image half written",
+                   lambda r: r.get("image") == "setup" and r.get("phase") == "write"
+                   and 2 * r.get("done", 0) >= r.get("total", 1), FLASH_S)
+    time.sleep(SCREEN_SETTLE_S)
+    width = run.progress_bar_width()
+    shot = run.screenshot("flash-progress")
+    if shot:
+        run.options.echo(f"{'':10}[screenshot {shot.name}: progress bar {width} px]")
+    if width < MIN_BAR_PX:
+        raise WalkFailed(f"no progress bar on screen while the setup image is written (longest primary line "
+                         f"{width} px)")
+
+
 def happy_path(run: WizardRun) -> None:
     # The user starts with the cable out and plugs it in when asked to.
     run.unplug()
@@ -55,6 +74,7 @@ def happy_path(run: WizardRun) -> None:
     run.plug()
     run.wait_state("boot-mode", FIND_S)
     run.wait_state("flash-firmware", BOOT_MODE_S)
+    see_progress_bar(run)
     run.wait_state("configuration", FLASH_S)
     reach_completed(run)
 
@@ -98,7 +118,7 @@ def no_return(run: WizardRun) -> None:
 
 WALKS = [
     Walk("happy-path", "normal", "a controller in normal mode, reset from start to end",
-         happy_path, HAPPY_STATES, HAPPY_STATUSES),
+         happy_path, HAPPY_STATES, HAPPY_STATUSES, flashed=["setup", "program"]),
     Walk("boot-loader", "boot", "a controller already in its boot loader: one press of reset, then on",
          from_boot_loader, ["splash", "connect-usb", "reset", *HAPPY_STATES[2:]], HAPPY_STATUSES),
     Walk("touch-fails", "touch-fails", "the firmware ignores the touch: the manual screen, a double press, then on",
@@ -138,3 +158,40 @@ def check_trace(walk: Walk, run: WizardRun) -> None:
     unexpected = [value for value in walk.never if value in statuses]
     if unexpected:
         raise WalkFailed(f"progress shown {', '.join(statuses)}; {', '.join(unexpected)} should not appear")
+    for image in walk.flashed:
+        check_write_progress(image, run.flash_reports())
+    if walk.flashed:
+        check_run_log(run)
+
+
+PHASES = ["erase", "write", "finish"]
+
+
+def check_run_log(run: WizardRun) -> None:
+    """The run left its log, which names both images written."""
+    logs = run.run_logs()  # the artifacts may hold earlier runs' logs: this run's is the newest
+    if not logs:
+        raise WalkFailed(f"no run log in {run.state_home}")
+    text = logs[-1].read_text()
+    for wanted in ("start: KELO Vostrel Factory Reset", "image firmware/setup.bin written",
+                   "image firmware/program.bin written", 'answer: install_program resolved null'):
+        if wanted not in text:
+            raise WalkFailed(f"the run log {logs[-1]} lacks \"{wanted}\"")
+
+
+def check_write_progress(image: str, reports: list[dict]) -> None:
+    """The image's reports go erase, write, finish, never back, and the write reaches 100 %."""
+    mine = [r for r in reports if r.get("image") == image]
+    if not mine:
+        raise WalkFailed(f"no flash-progress for the {image} image")
+    last = None
+    for report in mine:
+        if report.get("phase") not in PHASES or not 0 <= report.get("done", -1) <= report.get("total", -1):
+            raise WalkFailed(f"flash-progress for the {image} image is malformed: {report}")
+        key = (PHASES.index(report["phase"]), report["done"])
+        if last is not None and key < last:
+            raise WalkFailed(f"flash-progress for the {image} image went back: {report}")
+        last = key
+    written = max((100 * r["done"] // r["total"] for r in mine if r["phase"] == "write" and r["total"]), default=0)
+    if written != 100 or mine[-1]["phase"] != "finish":
+        raise WalkFailed(f"flash-progress for the {image} image rose to {written} % and ended with {mine[-1]}")

@@ -10,6 +10,7 @@ controller's reset button, take screenshots and close the window.
 from __future__ import annotations
 
 import errno
+import json
 import os
 import queue
 import signal
@@ -30,6 +31,8 @@ FLASH_BASE = 0x08000000
 
 # Time for the page to paint a new state before its screenshot.
 SCREEN_SETTLE_S = 0.2
+# The page writes each "flash-progress" report it gets as one console line.
+FLASH_PREFIX = "********** FLASH "
 
 
 class WalkFailed(Exception):
@@ -52,6 +55,7 @@ class WizardRun:
         self.options = options
         self.started_at = time.monotonic()
         self._entries: list[TraceEntry] = []
+        self._flash: list[dict] = []  # "flash-progress" reports as the page got them
         self._cursor = 0
         self._cond = threading.Condition()
         self._stdout_ended = False
@@ -66,6 +70,8 @@ class WizardRun:
         self._scratch = tempfile.TemporaryDirectory(prefix="kelo-e2e-")
         self.control_path = Path(self._scratch.name) / "control"
         self.flash_dump = options.artifacts / "flash.bin"
+        # The program's run logs go here rather than into the user's state folder.
+        self.state_home = options.artifacts / "state"
         self.exit_code: int | None = None
 
     # --- life cycle ---
@@ -97,7 +103,8 @@ class WizardRun:
             command += ["--", str(program)]
         env = {k: v for k, v in os.environ.items() if k not in ("WAYLAND_DISPLAY", "KELO_SIM_TIME_SCALE")}
         env.update(self._display.env())
-        env.update({"NO_AT_BRIDGE": "1", "GDK_BACKEND": "x11", "KELO_SIM_CONTROL": str(self.control_path)})
+        env.update({"NO_AT_BRIDGE": "1", "GDK_BACKEND": "x11", "KELO_SIM_CONTROL": str(self.control_path),
+                    "XDG_STATE_HOME": str(self.state_home)})
         env.update(o.extra_env or {})
         self._trace_file = open(o.artifacts / "stdout.txt", "w")
         self._stderr_file = open(o.artifacts / "stderr.txt", "w")
@@ -157,6 +164,9 @@ class WizardRun:
     def _take(self, items) -> None:
         for kind, item in items:
             if kind == "text":
+                if item.startswith(FLASH_PREFIX):
+                    self._take_flash(item[len(FLASH_PREFIX):])
+                    continue
                 if item.strip():
                     self.options.echo(f"{'':10}| {item}")
                 continue
@@ -167,6 +177,43 @@ class WizardRun:
                 self._cond.notify_all()
             if self.options.screenshots:
                 self._shots.put(item)
+
+    def _take_flash(self, text: str) -> None:
+        try:
+            report = json.loads(text)
+        except json.JSONDecodeError:
+            report = {"unreadable": text}
+        with self._cond:
+            self._flash.append(report)
+            self._cond.notify_all()
+
+    def flash_reports(self) -> list[dict]:
+        with self._cond:
+            return list(self._flash)
+
+    def wait_flash(self, what: str, predicate: Callable[[dict], bool], timeout: float) -> dict:
+        """The first "flash-progress" report so far or to come that satisfies predicate."""
+        deadline = time.monotonic() + timeout
+        with self._cond:
+            while True:
+                for report in self._flash:
+                    if predicate(report):
+                        return report
+                if self._stdout_ended:
+                    raise WalkFailed(f"the program ended {self.where()} while waiting for {what}")
+                remaining = deadline - time.monotonic()
+                if remaining <= 0:
+                    raise WalkFailed(f"no {what} within {timeout:.0f} s: stuck {self.where()}")
+                self._cond.wait(remaining)
+
+    def progress_bar_width(self) -> int:
+        """The longest run of primary-coloured pixels on one line of the window's content: the
+        write's progress bar (marks and the button are far shorter or lie in the action band)."""
+        image = self._display.grab(self.window())
+        return 0 if image is None else image.longest_primary_run()
+
+    def run_logs(self) -> list[Path]:
+        return sorted((self.state_home / "kelo-factory-reset" / "logs").glob("run-*.log"))
 
     @property
     def entries(self) -> list[TraceEntry]:

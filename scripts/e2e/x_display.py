@@ -169,6 +169,25 @@ class Image:
             return None
         return (min(xs) + max(xs)) // 2, (min(ys) + max(ys)) // 2
 
+    def longest_primary_run(self) -> int:
+        """The widest horizontal run of primary-coloured pixels between the header (whose
+        banner is blue) and the action band."""
+        bottom = max(0, self.height - ACTION_BAND_HEIGHT)
+        r0, g0, b0 = PRIMARY_RGB
+        row_bytes = 3 * self.width
+        longest = 0
+        for y in range(self.height // 3, bottom):
+            row = self.rgb[y * row_bytes:(y + 1) * row_bytes]
+            run = 0
+            for x in range(self.width):
+                r, g, b = row[3 * x], row[3 * x + 1], row[3 * x + 2]
+                if abs(r - r0) <= 12 and abs(g - g0) <= 12 and abs(b - b0) <= 12:
+                    run += 1
+                    longest = max(longest, run)
+                else:
+                    run = 0
+        return longest
+
     def save_png(self, path: str) -> None:
         stride = 3 * self.width
         raw = b"".join(b"\x00" + self.rgb[y * stride:(y + 1) * stride] for y in range(self.height))

@@ -71,7 +71,7 @@ TEST_F(InstallationTest, SetupTouchesANormalControllerAndWritesTheSetupImage) {
   EXPECT_EQ(image_in_flash(controller, kSetupImage.size()), kSetupImage);
   EXPECT_GE(since_last_usb_request(controller), 2s);
   EXPECT_EQ(controller.mode(), sim::Mode::Setup);
-  EXPECT_TRUE(events.events.empty());
+  EXPECT_TRUE(events.statuses().empty());  // only the write's progress is reported
   EXPECT_TRUE(bench.all_released());
 }
 

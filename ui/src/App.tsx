@@ -4,6 +4,7 @@ import { Wizard } from './components/Wizard';
 import { TranslateContext } from './i18n/I18n';
 import { chooseLanguage } from './i18n/language';
 import { spoken } from './i18n/spoken';
+import { progressTexts } from './i18n/progressTexts';
 import { createTranslate, dictionaries, type Translate } from './i18n/translate';
 
 /** Draws nothing until the host has told the language; then the wizard starts. */
@@ -13,7 +14,10 @@ export function App({ bridge }: { bridge: Bridge }) {
     let live = true;
     void chooseLanguage(bridge).then((language) => {
       document.documentElement.lang = language;
-      if (live) setTranslate(() => createTranslate({ ...dictionaries[language], ...spoken[language] }));
+      if (live)
+        setTranslate(() =>
+          createTranslate({ ...dictionaries[language], ...spoken[language], ...progressTexts[language] }),
+        );
     });
     return () => {
       live = false;

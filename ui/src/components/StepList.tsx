@@ -22,18 +22,48 @@ function StatusMark({ status }: { status: StepStatus }) {
   }
 }
 
+/** How far the work of a running step is: 0..1 and a line such as "42 % · about 40 s left". */
+export interface StepProgress {
+  fraction: number;
+  label: string;
+}
+
+// Drawn inside the row (a label before the mark, a bar on the row's bottom edge) so that no row
+// and nothing else on the screen moves while it is shown.
+function ProgressDetail({ fraction, label }: StepProgress) {
+  const percent = Math.round(fraction * 100);
+  return (
+    <>
+      <span class="step-row__progress-label">{label}</span>
+      <span
+        class="step-row__progress-bar"
+        role="progressbar"
+        aria-valuemin={0}
+        aria-valuemax={100}
+        aria-valuenow={percent}
+        style={{ '--progress': `${fraction}` }}
+      />
+    </>
+  );
+}
+
 /** The status of a step row as a screen reader says it. */
 export const spokenStatusKey = (status: StepStatus) => `spokenStep${status}`;
 
-export function StepList({ steps }: { steps: { text: string; status: StepStatus }[] }) {
+export function StepList({ steps }: { steps: { text: string; status: StepStatus; progress?: StepProgress }[] }) {
   const t = useTranslate();
   return (
     <div class="step-list">
       <ol class="step-list__rows">
-        {steps.map(({ text, status }, index) => (
-          <li key={index} class={`step-row step-row--${status.toLowerCase()}`} data-status={status}>
+        {steps.map(({ text, status, progress }, index) => (
+          <li
+            key={index}
+            class={`step-row step-row--${status.toLowerCase()}${progress ? ' step-row--with-progress' : ''}`}
+            data-status={status}
+          >
             <span class="step-row__text">{text}</span>
             <span class="visually-hidden step-row__spoken">{`: ${t(spokenStatusKey(status))}`}</span>
+            {progress && <ProgressDetail {...progress} />}
             <StatusMark status={status} />
           </li>
         ))}

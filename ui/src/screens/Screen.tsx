@@ -1,3 +1,4 @@
+import type { FlashView } from '../machine/useFlashProgress';
 import type { WizardContext, WizardStateName } from '../machine/wizardMachine';
 import { screenOf } from '../view/rules';
 import { CompletionScreen } from './CompletionScreen';
@@ -7,7 +8,15 @@ import { ResetScreen } from './ResetScreen';
 import { WelcomeScreen } from './WelcomeScreen';
 
 /** The screen of the wizard's current state; screens keep no state of their own. */
-export function Screen({ state, context }: { state: WizardStateName; context: WizardContext }) {
+export function Screen({
+  state,
+  context,
+  flash = null,
+}: {
+  state: WizardStateName;
+  context: WizardContext;
+  flash?: FlashView | null;
+}) {
   switch (screenOf(state)) {
     case 'welcome':
       return <WelcomeScreen state={state} drivers={context.drivers} />;
@@ -18,7 +27,7 @@ export function Screen({ state, context }: { state: WizardStateName; context: Wi
     case 'boot-mode-manual':
       return <ResetScreen manual />;
     case 'progress':
-      return <ProgressScreen context={context} />;
+      return <ProgressScreen context={context} flash={flash} />;
     case 'completion':
       return <CompletionScreen />;
   }

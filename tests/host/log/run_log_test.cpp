@@ -1,0 +1,136 @@
+// The run log's file: where it goes, how its lines read, which files are
+// kept, and a folder that cannot be written.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "host/log/run_log.h"
+#include "tests/support/temp_folder.h"
+
+namespace kelo::host {
+namespace {
+
+using namespace std::chrono_literals;
+
+// 2026-12-14T11:40:01.123Z
+const std::chrono::system_clock::time_point kStart{1797248401123ms};
+
+WallClock fixed_clock() {
+  return [] { return kStart; };
+}
+
+std::vector<std::string> lines_of(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::string> names_in(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(RunLog, OneFileNamedAfterTheStartWithStampedLines) {
+  test::TempFolder state;
+  const auto folder = state.path() / "kelo-factory-reset" / "logs";
+  auto log = RunLog::open(folder, fixed_clock());
+  ASSERT_TRUE(log->path());
+  EXPECT_EQ(log->path()->filename(), "run-20261214T114001.123Z.log");
+  log->line("start", "KELO Vostrel Factory Reset 2.0.0 on Linux");
+  log->note("status link open on /dev/ttyACM0");
+  log->failure("device answered errWRITE in dfuERROR\nwhile writing 0x08060000");
+  EXPECT_EQ(
+      lines_of(*log->path()),
+      (std::vector<std::string>{
+          "2026-12-14T11:40:01.123Z start: KELO Vostrel Factory Reset 2.0.0 on Linux",
+          "2026-12-14T11:40:01.123Z note: status link open on /dev/ttyACM0",
+          "2026-12-14T11:40:01.123Z failure: device answered errWRITE in dfuERROR while writing 0x08060000",
+      }));
+}
+
+TEST(RunLog, TheUsersHomeFolderShowsAsATilde) {
+  test::TempFolder state;
+  auto log = RunLog::open(state.path(), fixed_clock());
+  ASSERT_TRUE(log->path());
+  log->hide_folder("/home/alice/");
+  log->failure("the page bridge is missing: /home/alice/kelo/webkit-extension and /home/alice/x");
+  log->note("/home/alicetta stays");
+  EXPECT_EQ(lines_of(*log->path()),
+            (std::vector<std::string>{
+                "2026-12-14T11:40:01.123Z failure: the page bridge is missing: ~/kelo/webkit-extension and ~/x",
+                "2026-12-14T11:40:01.123Z note: /home/alicetta stays",
+            }));
+}
+
+TEST(RunLog, TwoRunsInTheSameMillisecondGetTwoFiles) {
+  test::TempFolder state;
+  auto first = RunLog::open(state.path(), fixed_clock());
+  auto second = RunLog::open(state.path(), fixed_clock());
+  ASSERT_TRUE(first->path() && second->path());
+  EXPECT_NE(*first->path(), *second->path());
+}
+
+TEST(RunLog, KeepsTheTenNewestRunLogsAndNothingElseIsTouched) {
+  test::TempFolder state;
+  for (int day = 1; day <= 12; ++day) {
+    char name[64];
+    std::snprintf(name, sizeof name, "run-202612%02dT090000.000Z.log", day);
+    state.write(name, "old run\n");
+  }
+  state.write("notes.txt", "the user's own file\n");
+  auto log = RunLog::open(state.path(), fixed_clock());
+  ASSERT_TRUE(log->path());
+
+  const auto names = names_in(state.path());
+  std::vector<std::string> expected{"notes.txt"};
+  for (int day = 4; day <= 12; ++day) {
+    char name[64];
+    std::snprintf(name, sizeof name, "run-202612%02dT090000.000Z.log", day);
+    expected.push_back(name);
+  }
+  expected.push_back("run-20261214T114001.123Z.log");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(names, expected);
+}
+
+TEST(RunLog, WithoutAWritableFolderKeepsNothingAndGoesOn) {
+  test::TempFolder state;
+  const auto not_a_folder = state.write("taken", "a file where the folder should be");
+  for (const std::optional<std::filesystem::path>& folder :
+       {std::optional<std::filesystem::path>{}, std::optional(not_a_folder / "logs")}) {
+    auto log = RunLog::open(folder, fixed_clock());
+    EXPECT_FALSE(log->path());
+    log->line("start", "still running");
+    log->failure("nowhere to write this");
+  }
+  EXPECT_EQ(names_in(state.path()), std::vector<std::string>{"taken"});
+}
+
+TEST(RunLog, CommandsAndAnswersWithThePollingCallLoggedOnlyWhenItsAnswerChanges) {
+  test::TempFolder state;
+  auto log = RunLog::open(state.path(), fixed_clock());
+  log->call("find_device", "{}");
+  log->answer("find_device", false, R"("NotFound")");
+  log->call("find_device", "{}");
+  log->answer("find_device", false, R"("NotFound")");
+  log->answer("find_device", true, R"([{"serial":"KV-000001"},{"portName":"/dev/ttyACM0","isDfu":false}])");
+  log->call("enter_boot_mode", R"({"port":{"portName":"/dev/ttyACM0","isDfu":false}})");
+  log->answer("enter_boot_mode", true, R"({"portName":"/dev/ttyACM1","isDfu":true})");
+  const std::string stamp = "2026-12-14T11:40:01.123Z ";
+  EXPECT_EQ(
+      lines_of(*log->path()),
+      (std::vector<std::string>{
+          stamp + R"(answer: find_device rejected "NotFound" (repeated calls with this answer not logged))",
+          stamp +
+              R"(answer: find_device resolved [{"serial":"KV-000001"},{"portName":"/dev/ttyACM0","isDfu":false}] (repeated calls with this answer not logged))",
+          stamp + R"(command: enter_boot_mode {"port":{"portName":"/dev/ttyACM0","isDfu":false}})",
+          stamp + R"(answer: enter_boot_mode resolved {"portName":"/dev/ttyACM1","isDfu":true})",
+      }));
+}
+
+}  // namespace
+}  // namespace kelo::host
