@@ -85,8 +85,9 @@ asio::awaitable<std::expected<void, DeviceError>> install_program(DeviceServices
   // command. One not found at all is told to the page by the event alone.
   const auto found_after = locate_device(services.serial);
   if (!found_after || found_after->second.isDfu) {
-    services.journal.failure(found_after ? "the controller came back in its boot loader after the program image"
-                                         : "the controller did not come back after the program image");
+    services.journal.failure(found_after
+                                 ? "the controller came back in its boot loader after the program image"
+                                 : "the controller did not come back after the program image");
     emit_install_status(events, InstallStatus::FirmwareInstallError);
     if (found_after) co_return std::unexpected(DeviceError::UploadError);
   } else {

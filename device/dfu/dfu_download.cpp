@@ -107,9 +107,11 @@ class Download {
     doing_ = "erasing " + hex_address(flash.erased);
     const auto sector = sector_at(*target_.layout, flash.erased);
     if (!sector) {
-      return fail(DownloadFault::LayoutExhausted, "the memory layout has no sector at " + hex_address(flash.erased));
+      return fail(DownloadFault::LayoutExhausted,
+                  "the memory layout has no sector at " + hex_address(flash.erased));
     }
-    if (!requests_.erase_page(sector->start)) return fail(DownloadFault::Transfer, "the Erase request failed");
+    if (!requests_.erase_page(sector->start))
+      return fail(DownloadFault::Transfer, "the Erase request failed");
     if (auto idle = wait_for(DfuState::DnloadIdle, DfuState::DnBusy); !idle) return idle;
     if (std::uint64_t{sector->start} + sector->size > kHighestAddress) {
       return fail(DownloadFault::AddressOverflow, "the next sector would lie beyond 0xFFFFFFFF");

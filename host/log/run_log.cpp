@@ -107,7 +107,8 @@ void RunLog::line(std::string_view kind, std::string_view text) noexcept {
     if (file_ == nullptr) return;
     std::string shown = one_line(text);
     if (!hidden_folder_.empty()) {
-      for (auto at = shown.find(hidden_folder_); at != std::string::npos; at = shown.find(hidden_folder_, at + 1)) {
+      for (auto at = shown.find(hidden_folder_); at != std::string::npos;
+           at = shown.find(hidden_folder_, at + 1)) {
         const std::size_t end = at + hidden_folder_.size();
         // Only the folder itself: "/home/al" is not hidden inside "/home/alan".
         if (end == shown.size() || shown[end] == '/' || shown[end] == '\\' || shown[end] == ' ')

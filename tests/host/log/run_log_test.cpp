@@ -59,11 +59,12 @@ TEST(RunLog, TheUsersHomeFolderShowsAsATilde) {
   log->hide_folder("/home/alice/");
   log->failure("the page bridge is missing: /home/alice/kelo/webkit-extension and /home/alice/x");
   log->note("/home/alicetta stays");
-  EXPECT_EQ(lines_of(*log->path()),
-            (std::vector<std::string>{
-                "2026-12-14T11:40:01.123Z failure: the page bridge is missing: ~/kelo/webkit-extension and ~/x",
-                "2026-12-14T11:40:01.123Z note: /home/alicetta stays",
-            }));
+  EXPECT_EQ(
+      lines_of(*log->path()),
+      (std::vector<std::string>{
+          "2026-12-14T11:40:01.123Z failure: the page bridge is missing: ~/kelo/webkit-extension and ~/x",
+          "2026-12-14T11:40:01.123Z note: /home/alicetta stays",
+      }));
 }
 
 TEST(RunLog, TwoRunsInTheSameMillisecondGetTwoFiles) {
