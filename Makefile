@@ -6,7 +6,7 @@ JOBS ?= 2
 BUILD_TYPE ?= RelWithDebInfo
 CMAKE_FLAGS ?=
 
-.PHONY: all deps ui build test run demo bench fuzz clean
+.PHONY: all deps ui build test run demo bench fuzz fuzz-long clean
 
 all: build
 
@@ -42,6 +42,10 @@ bench: build
 # libFuzzer targets for the device parsers (clang), into $(BUILD)/bin.
 fuzz: deps
 	@BUILD=$(BUILD) JOBS=$(JOBS) bash scripts/fuzz-build.sh
+
+# Every fuzz target for at least a million inputs.
+fuzz-long: deps
+	@BUILD=$(BUILD) JOBS=$(JOBS) bash scripts/fuzz-long.sh
 
 clean:
 	rm -rf $(BUILD) build-*
