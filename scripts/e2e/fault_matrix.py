@@ -90,7 +90,8 @@ class Case:
 def manual_boot(run: WizardRun) -> None:
     """On the manual screen: a double press of reset, unless the controller
     already waits in its boot loader (the wizard then goes on by itself)."""
-    run.wait_state("boot-mode-manual", STEP_S)
+    if run.last_entry().state != "boot-mode-manual":
+        run.wait_state("boot-mode-manual", STEP_S)
     try:
         run.wait_state("flash-firmware", 2)
         return
@@ -377,8 +378,7 @@ def run_case(case: Case, build: Path, artifacts: Path) -> CaseResult:
             if case.arm_in is None:
                 for line in case.arm:
                     run.inject(line, line)
-            if "unplug" not in case.arm:
-                run.plug()
+            run.plug()
             if case.arm_in is not None:
                 run.wait_state(case.arm_in, 120)
                 for line in case.arm:
