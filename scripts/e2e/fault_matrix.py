@@ -281,8 +281,11 @@ REACTOR = ["anon_inode:[eventpoll]", "anon_inode:[eventfd]", "anon_inode:[timerf
 
 
 def leaked(before: list[str], after: list[str]) -> list[str]:
-    """Descriptors open now that were not before, less the runtime's reactor."""
+    """Descriptors open now that were not before, less the runtime's reactor
+    and the window's memory monitor (WebKit reads /proc/meminfo,
+    /proc/zoneinfo and its cgroup from a timer of its own, opened once)."""
     new = [t.split(":", 1)[1] for t in after if t not in set(before)]
+    new = [t for t in new if not t.startswith("/proc/")]
     if "anon_inode:[eventpoll]" in new:
         for kind in REACTOR:
             if kind in new:
