@@ -9,7 +9,7 @@ JOBS ?= 2
 BUILD_TYPE ?= RelWithDebInfo
 CMAKE_FLAGS ?=
 
-.PHONY: all deps ui build test run demo bench fuzz package package-windows clean
+.PHONY: all deps ui build test run demo bench fuzz fuzz-long package package-windows clean
 
 all: build
 
@@ -64,6 +64,10 @@ package-windows: ui
 	  -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(BUILD_WIN) -j $(JOBS) --target kelo-factory-reset
 	@bash scripts/package/make-windows-installer.sh $(BUILD_WIN)
+
+# Every fuzz target for at least a million inputs.
+fuzz-long: deps
+	@BUILD=$(BUILD) JOBS=$(JOBS) bash scripts/fuzz-long.sh
 
 clean:
 	rm -rf $(BUILD) build-*

@@ -28,15 +28,15 @@ target_link_libraries(dfu_system_tests PRIVATE GTest::gtest GTest::gtest_main GT
 target_compile_definitions(dfu_system_tests PRIVATE KELO_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}"
   KELO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 add_dependencies(dfu_system_tests kelo-sim dfu_probe kelo_sim_serial_probe)
-gtest_discover_tests(dfu_system_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS system TIMEOUT 150)
+gtest_discover_tests(dfu_system_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "system;bindings" TIMEOUT 150)
 
 add_executable(status_reset_probe ${CMAKE_CURRENT_SOURCE_DIR}/device/system/reset_probe.cpp)
 target_link_libraries(status_reset_probe PRIVATE kelo_device_platform)
 add_test(NAME status_whole_reset_under_kelo_sim
   COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/device/system/whole_reset.sh
     $<TARGET_FILE:kelo-sim> $<TARGET_FILE:status_reset_probe> ${CMAKE_SOURCE_DIR}/resources)
-set_tests_properties(status_whole_reset_under_kelo_sim PROPERTIES LABELS system TIMEOUT 180)
+set_tests_properties(status_whole_reset_under_kelo_sim PROPERTIES LABELS "system;bindings" TIMEOUT 180)
 add_test(NAME status_replug_under_kelo_sim
   COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/device/system/replug_reset.sh
     $<TARGET_FILE:kelo-sim> $<TARGET_FILE:status_reset_probe> ${CMAKE_SOURCE_DIR}/resources)
-set_tests_properties(status_replug_under_kelo_sim PROPERTIES LABELS system TIMEOUT 180)
+set_tests_properties(status_replug_under_kelo_sim PROPERTIES LABELS "system;bindings" TIMEOUT 180)

@@ -27,4 +27,4 @@ target_link_libraries(kelo_sim_system_tests PRIVATE GTest::gtest GTest::gtest_ma
 target_compile_definitions(kelo_sim_system_tests PRIVATE KELO_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}"
   KELO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 add_dependencies(kelo_sim_system_tests kelo-sim kelo_sim_serial_probe kelo_sim_usb_probe kelo_sim_backend_probe)
-gtest_discover_tests(kelo_sim_system_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS system TIMEOUT 120)
+gtest_discover_tests(kelo_sim_system_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "system;bindings" TIMEOUT 120)

@@ -304,6 +304,11 @@ class WizardRun:
     def plug(self) -> None:
         self._tell_controller("plug", "plugs the controller in")
 
+    def inject(self, command: str, what: str) -> None:
+        """A fault from the world around the controller (kelo-sim's control
+        commands: hold-port, at PHASE [N] ACTION...)."""
+        self._tell_controller(command, f"(fault) {what}")
+
     def _tell_controller(self, command: str, action: str) -> None:
         """One line to the emulated controller's control channel (a FIFO kelo-sim reads)."""
         self.options.echo(f"{self.elapsed():6.1f} s  >> the user {action}")

@@ -1,36 +1,14 @@
 #!/usr/bin/env bash
-# A short smoke run of every fuzz target over its seed corpus. New inputs go
-# to a scratch folder; the committed corpus is only read.
+# A short smoke run of every fuzz target, each bounded in total time and per
+# input (a hang is a failure, not a stall of the suite).
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 BUILD=${BUILD:-build}
-RUNS=${FUZZ_RUNS:-20000}
+export BUILD
 
 if ! bash scripts/fuzz-build.sh >/dev/null; then
   echo "fuzz: 0 passed, 1 failed"
   exit 1
 fi
-
-passed=0
-failed=0
-for corpus in fuzz/corpus/*/; do
-  name=$(basename "$corpus")
-  program="$BUILD/bin/fuzz_$name"
-  scratch=$(mktemp -d)
-  log=$(mktemp)
-  if "$program" -runs="$RUNS" -artifact_prefix="$scratch/" "$scratch" "$corpus" >"$log" 2>&1; then
-    echo "fuzz_$name: $(grep -E '^Done [0-9]+ runs' "$log")"
-    passed=$((passed + 1))
-  else
-    echo "fuzz_$name: FAILED"
-    tail -n 30 "$log"
-    for crash in "$scratch"/crash-* "$scratch"/leak-* "$scratch"/timeout-*; do
-      [ -e "$crash" ] && echo "input: $(od -An -c "$crash" | head -n 5)"
-    done
-    failed=$((failed + 1))
-  fi
-  rm -rf "$scratch" "$log"
-done
-
-echo "fuzz: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+exec bash scripts/fuzz-run.sh -max_total_time="${FUZZ_SECONDS:-15}" -timeout="${FUZZ_TIMEOUT:-5}" \
+  -runs="${FUZZ_RUNS:-2000000}" -rss_limit_mb=2048

@@ -8,8 +8,8 @@ cd "$(dirname "$0")/../.."
 BUILD_WIN=${BUILD_WIN:-build-win}
 JOBS=${JOBS:-2}
 
-finish() { # passed failed
-  echo "windows: $1 passed, $2 failed"
+finish() { # passed failed [skipped]
+  echo "windows: $1 passed, $2 failed, ${3:-0} skipped"
   [ "$2" -eq 0 ]
   exit
 }
@@ -38,22 +38,26 @@ echo "--- tests under Wine"
 rm -rf "$BUILD_WIN/test-reports"
 log=$(mktemp)
 scripts/windows/wine-session.sh start "$BUILD_WIN"
-ctest --test-dir "$BUILD_WIN" --output-on-failure -j "$JOBS" --timeout 300 2>&1 | tee "$log"
+ctest --test-dir "$BUILD_WIN" --output-on-failure --no-tests=error -j "$JOBS" --timeout 300 2>&1 | tee "$log"
 scripts/windows/wine-session.sh stop "$BUILD_WIN"
 
 # A gtest program is one ctest test; its cases are counted from its XML
-# report. A plain ctest test counts as one.
+# report (a case that called GTEST_SKIP is skipped, not passed). A plain
+# ctest test counts as one.
 passed=0
 failed=0
+skipped=0
 while read -r name result; do
   report="$BUILD_WIN/test-reports/$name.xml"
   if [ -f "$report" ]; then
     read -r tests failures errors < <(grep -m1 -o '<testsuites [^>]*>' "$report" |
       sed -E 's/.* tests="([0-9]+)".* failures="([0-9]+)".* errors="([0-9]+)".*/\1 \2 \3/')
+    skips=$(grep -c 'result="skipped"' "$report")
     bad=$((failures + errors))
     # It reported no failure but still failed (crashed on its way out).
     if [ "$bad" -eq 0 ] && [ "$result" != Passed ]; then bad=1; fi
-    passed=$((passed + tests - failures - errors))
+    passed=$((passed + tests - failures - errors - skips))
+    skipped=$((skipped + skips))
     failed=$((failed + bad))
   elif [ -f "$BUILD_WIN/bin/$name.exe" ]; then
     # A test program always writes its report: one that did not was cut
@@ -68,4 +72,4 @@ while read -r name result; do
 done < <(sed -nE 's/^.*Test +#[0-9]+: ([^ ]+) \.+ *(\*\*\*)?([A-Za-z]+).*$/\1 \3/p' "$log")
 rm -f "$log"
 if [ "$passed" -eq 0 ] && [ "$failed" -eq 0 ]; then failed=1; fi  # no test ran at all
-finish "$passed" "$failed"
+finish "$passed" "$failed" "$skipped"

@@ -1,20 +1,43 @@
 #pragma once
 
+#include <chrono>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "sim/model/controller_config.h"
+
 namespace kelo::sim::umockdev {
 
-// What a test, acting as the user, can do to the emulated controller while
-// the program under test runs. One command per line on the control FIFO:
+// What a test, acting as the user or as the world around the controller,
+// can do to the emulated controller while the program under test runs. One
+// command per line on the control FIFO:
 //   press-reset N   press the reset button N times in a row (2: boot loader)
 //   unplug          pull the USB cable
 //   plug            put it back
+//   hold-port       another program holds the serial port (opens are refused)
+//   release-port    it lets go
+//   at PHASE [N] ACTION
+//                   when PHASE comes for the N-th time from now (default 1):
+//     unplug [back MS]        the cable is pulled (and plugged back MS later)
+//     dfu-error STATUS        the flash work fails with errWRITE, errVERIFY...
+//     stall-getstatus [TIMES] the next GETSTATUS requests stall (0: for ever)
+//     silence                 the setup image falls silent
+// PHASE: touch, usb-open, erase, set-address, data-block, end-of-image,
+// manifest, handshake, handshake-answered, status-step.
 struct ControlCommand {
-  enum class Kind { PressReset, Unplug, Plug };
+  enum class Kind { PressReset, Unplug, Plug, HoldPort, ReleasePort, AtPhase };
+  enum class Action { Unplug, DfuError, StallGetStatus, Silence };
   Kind kind = Kind::PressReset;
   int presses = 1;
+  // AtPhase only.
+  Phase phase = Phase::Touch;
+  unsigned occurrence = 1;  // counted from the moment the command arrives
+  Action action = Action::Unplug;
+  std::optional<std::chrono::milliseconds> back_after;
+  dfu::Status status = dfu::Status::ErrWrite;
+  unsigned times = 1;
 };
 
 // A clear message for anything else; blank lines and "#" comments are

@@ -52,6 +52,30 @@ int poll_timeout(Emulator& emulator, device::Clock& clock) {
   return static_cast<int>(std::clamp<long long>(wait, 0, 60'000));
 }
 
+// A fault at a coming phase: its occurrence counts from now.
+void arm(const ControlCommand& command, Controller& controller, const BusMirror::Log& log) {
+  const unsigned occurrence = controller.occurrences(command.phase) + command.occurrence;
+  log("fault armed at occurrence " + std::to_string(occurrence) + " of phase " +
+      std::to_string(static_cast<int>(command.phase)));
+  switch (command.action) {
+    case ControlCommand::Action::Unplug:
+      controller.add_vanish(VanishFault{command.phase, occurrence, command.back_after});
+      break;
+    case ControlCommand::Action::DfuError:
+      controller.add_phase_fault(
+          PhaseFault{command.phase, occurrence, FaultAction::DfuError, command.status, 1});
+      break;
+    case ControlCommand::Action::StallGetStatus:
+      controller.add_phase_fault(
+          PhaseFault{command.phase, occurrence, FaultAction::StallGetStatus, dfu::Status::Ok, command.times});
+      break;
+    case ControlCommand::Action::Silence:
+      controller.add_phase_fault(
+          PhaseFault{command.phase, occurrence, FaultAction::Silence, dfu::Status::Ok, 1});
+      break;
+  }
+}
+
 void act(const ControlCommand& command, Controller& controller, const BusMirror::Log& log) {
   switch (command.kind) {
     case ControlCommand::Kind::PressReset:
@@ -70,6 +94,17 @@ void act(const ControlCommand& command, Controller& controller, const BusMirror:
     case ControlCommand::Kind::Plug:
       log("the user plugs the cable in");
       controller.replug();
+      break;
+    case ControlCommand::Kind::HoldPort:
+      log("another program holds the serial port");
+      controller.hold_port(true);
+      break;
+    case ControlCommand::Kind::ReleasePort:
+      log("the other program lets the serial port go");
+      controller.hold_port(false);
+      break;
+    case ControlCommand::Kind::AtPhase:
+      arm(command, controller, log);
       break;
   }
 }

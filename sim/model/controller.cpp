@@ -127,6 +127,18 @@ void Controller::add_stall(StallFault fault) {
   stall_matches_.push_back(0);
 }
 
+void Controller::add_phase_fault(PhaseFault fault) {
+  std::lock_guard lock(mutex_);
+  config_.faults.at_phase.push_back(fault);
+}
+
+unsigned Controller::occurrences(Phase phase) {
+  std::lock_guard lock(mutex_);
+  update(clock_.now());
+  const auto found = phase_counts_.find(phase);
+  return found == phase_counts_.end() ? 0 : found->second;
+}
+
 std::vector<std::uint8_t> Controller::flash() {
   std::lock_guard lock(mutex_);
   update(clock_.now());
@@ -269,6 +281,9 @@ void Controller::vanish(std::optional<std::chrono::milliseconds> back_after, Tim
 
 bool Controller::strike(Phase phase, TimePoint now) {
   const auto count = ++phase_counts_[phase];
+  for (const auto& fault : config_.faults.at_phase) {
+    if (fault.phase == phase && fault.occurrence == count) apply(fault, now);
+  }
   for (const auto& fault : config_.faults.vanish) {
     if (fault.phase == phase && fault.occurrence == count) {
       vanish(fault.back_after, now);
@@ -276,6 +291,27 @@ bool Controller::strike(Phase phase, TimePoint now) {
     }
   }
   return false;
+}
+
+void Controller::apply(const PhaseFault& fault, TimePoint now) {
+  switch (fault.action) {
+    case FaultAction::DfuError:
+      note(now, "fault: the next DFU work fails");
+      dfu_.fail_next_work(fault.status);
+      break;
+    case FaultAction::StallGetStatus:
+      note(now, "fault: GETSTATUS stalls");
+      config_.faults.stalls.push_back(StallFault{
+          dfu::kClassIn, static_cast<std::uint8_t>(dfu::Request::GetStatus), std::nullopt, 1, fault.times});
+      stall_matches_.push_back(0);
+      break;
+    case FaultAction::Silence:
+      if (setup_) {
+        note(now, "fault: the setup image falls silent");
+        setup_->silent = true;
+      }
+      break;
+  }
 }
 
 void Controller::update(TimePoint now) {
@@ -335,7 +371,7 @@ const SetupScenario& Controller::setup_scenario() const {
 }
 
 std::optional<TimePoint> Controller::setup_deadline() const {
-  if (mode_ != Mode::Setup || !setup_) return std::nullopt;
+  if (mode_ != Mode::Setup || !setup_ || setup_->silent) return std::nullopt;
   if (!setup_->answered) {
     if (!setup_scenario().sends_handshake) return std::nullopt;
     return setup_->next_handshake;
@@ -347,12 +383,12 @@ std::optional<TimePoint> Controller::setup_deadline() const {
 void Controller::run_setup(TimePoint now) {
   if (!setup_) return;
   if (!setup_->answered) {
-    if (strike(Phase::Handshake, now)) return;
+    if (strike(Phase::Handshake, now) || setup_->silent) return;
     if (serial_) to_host_.insert(to_host_.end(), {0xFF, 0x55});
     setup_->next_handshake += setup_scenario().handshake_period;
     return;
   }
-  if (strike(Phase::StatusStep, now)) return;
+  if (strike(Phase::StatusStep, now) || setup_->silent) return;
   const auto& steps = setup_scenario().steps;
   const auto& bytes = steps[setup_->next_step].bytes;
   if (serial_) to_host_.insert(to_host_.end(), bytes.begin(), bytes.end());

@@ -63,6 +63,9 @@ class Controller {
   void hold_port(bool held);
   void add_vanish(VanishFault fault);
   void add_stall(StallFault fault);
+  void add_phase_fault(PhaseFault fault);
+  // How often a phase has come so far (a fault "at the next one" is this + 1).
+  unsigned occurrences(Phase phase);
 
   // The whole flash from its base, and a part of it.
   std::vector<std::uint8_t> flash();
@@ -89,6 +92,7 @@ class Controller {
     TimePoint next_handshake;
     std::size_t next_step = 0;
     TimePoint next_step_at;
+    bool silent = false;  // a Silence fault struck: nothing more is sent
   };
   struct SerialSession {
     SessionId id;
@@ -137,6 +141,7 @@ class Controller {
   void leave(TimePoint now);
   void vanish(std::optional<std::chrono::milliseconds> back_after, TimePoint now);
   bool strike(Phase phase, TimePoint now);  // true when the controller vanished
+  void apply(const PhaseFault& fault, TimePoint now);
   void touch(TimePoint now);
   void after_dfu(TimePoint now);
   std::optional<TimePoint> setup_deadline() const;

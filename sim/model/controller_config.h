@@ -51,6 +51,22 @@ struct StallFault {
   unsigned times = 1;
 };
 
+// What a fault does when its phase comes, besides taking the controller off
+// the bus (VanishFault).
+enum class FaultAction : std::uint8_t {
+  DfuError,        // the work the DNLOAD asked for (erase, address, block) fails with `status`
+  StallGetStatus,  // the next `times` GETSTATUS requests are stalled (0: for ever)
+  Silence,         // the setup image sends nothing more in this run
+};
+
+struct PhaseFault {
+  Phase phase;
+  unsigned occurrence = 1;
+  FaultAction action = FaultAction::DfuError;
+  dfu::Status status = dfu::Status::ErrWrite;
+  unsigned times = 1;
+};
+
 struct Faults {
   bool ignores_touch = false;  // the 1200-baud touch does nothing
   bool firmware_ignores_touch =
@@ -63,6 +79,7 @@ struct Faults {
   bool refuses_line_settings = false;  // opening the port fails while applying the settings (Config)
   std::vector<VanishFault> vanish;
   std::vector<StallFault> stalls;
+  std::vector<PhaseFault> at_phase;
   // The boot loader's raw descriptors, replaced byte for byte (malformed ones included).
   std::optional<std::vector<std::uint8_t>> boot_device_descriptor;
   std::optional<std::vector<std::uint8_t>> boot_config_descriptor;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace kelo::sim {
 
@@ -310,6 +311,10 @@ ControlReply DfuDevice::upload(const device::UsbSetup& setup, std::span<std::uin
 
 void DfuDevice::perform(TimePoint) {
   work_done_ = true;
+  if (forced_failure_ && work_ != Work::Manifest && work_ != Work::None) {
+    work_result_ = *std::exchange(forced_failure_, std::nullopt);
+    return;
+  }
   switch (work_) {
     case Work::None:
       break;

@@ -96,6 +96,10 @@ class DfuDevice {
   // dfuERROR with errSTALLEDPKT, as for any refused request.
   void refuse() { stall(); }
 
+  // The work the next DNLOAD asks for fails with this status (an injected
+  // flash fault): the device ends it in dfuERROR instead of doing it.
+  void fail_next_work(dfu::Status status) { forced_failure_ = status; }
+
   // A manifestation finished since the last call; the controller then
   // detaches (will-detach) or waits for its USB reset.
   bool take_manifested();
@@ -129,6 +133,7 @@ class DfuDevice {
   bool work_done_ = false;
   std::optional<TimePoint> busy_until_;
   bool manifested_ = false;
+  std::optional<dfu::Status> forced_failure_;
 
   // Plain DFU: where the next block goes and which pages were erased for it.
   std::uint16_t plain_next_block_ = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "device/serial_port.h"
@@ -12,6 +13,7 @@ class ListingSerialBackend final : public device::SerialBackend {
   std::vector<device::SerialPortInfo> ports;
   bool listing_fails = false;
   int listings = 0;
+  std::vector<std::string> opened;  // names asked for, in order (every open fails)
 
   std::expected<std::vector<device::SerialPortInfo>, device::SerialFailure> list_ports() override {
     ++listings;
@@ -19,7 +21,8 @@ class ListingSerialBackend final : public device::SerialBackend {
     return ports;
   }
   std::expected<std::unique_ptr<device::SerialPort>, device::SerialFailure> open(
-      const std::string&, const device::SerialSettings&) override {
+      const std::string& name, const device::SerialSettings&) override {
+    opened.push_back(name);
     return std::unexpected(device::SerialFailure::NoSuchPort);
   }
 };

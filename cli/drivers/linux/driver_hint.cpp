@@ -4,12 +4,14 @@
 
 namespace kelo::cli {
 
+// The rule's text is the one compiled into the program: the hint never
+// points at a file that someone other than root could have changed.
 std::string driver_installation_hint() {
   const auto setup = host::system_udev_driver_setup();
-  return "the udev rule that gives access to the controller is missing; install it with:\n  sudo install -m "
-         "0644 " +
-         setup.shipped_rules.string() + " " + setup.install_destination.string() +
-         " && sudo udevadm control --reload-rules && sudo udevadm trigger --action=change "
+  const auto destination = setup.install_folder / host::kUdevRulesFileName;
+  return "the udev rule that gives access to the controller is missing; as root, write these lines to " +
+         destination.string() + ":\n" + std::string(setup.rules_text) +
+         "then run: sudo udevadm control --reload-rules && sudo udevadm trigger --action=change "
          "--subsystem-match=usb --subsystem-match=tty";
 }
 

@@ -233,7 +233,7 @@ class GtkWindowHost final : public WindowHost {
     AssetResponse answer = answer_app_request(app_, page_, uri != nullptr ? uri : "", lookup_log());
     if (answer.status != 200) {
       if (answer.status >= 500) diagnose(answer.failure);
-      fail(request, answer.status == 404 ? G_IO_ERROR_NOT_FOUND : G_IO_ERROR_FAILED, answer.failure);
+      fail(request, answer.status == 404 ? G_IO_ERROR_NOT_FOUND : G_IO_ERROR_FAILED, answer.failure.c_str());
       return;
     }
 

@@ -145,6 +145,57 @@ TEST_F(DownloadFaults, PollTimeoutsBeyondTheBoundAreCutToIt) {
   EXPECT_EQ(bench.elapsed(), waits * kDownloadWaitBound);
 }
 
+// The pacing of the status polls, on the virtual clock: the first GETSTATUS
+// after a DNLOAD at once, each next one exactly the bwPollTimeout of the reply
+// before it; and no more GETSTATUS than the download needs.
+TEST_F(DownloadFaults, PollsAtOnceThenExactlyAsTheDeviceAsks) {
+  auto& controller = add_boot_loader();
+  struct Seen {
+    std::uint8_t request;
+    std::chrono::milliseconds at;
+    std::chrono::milliseconds poll_timeout{0};
+    std::uint8_t state = 0;
+  };
+  std::vector<Seen> seen;
+  test::InterposedUsb usb(bench.usb, {.on_transfer = [&](const UsbSetup& setup, std::span<std::uint8_t> reply,
+                                                         std::expected<std::size_t, UsbFailure>& result) {
+                            if ((setup.request_type & 0x60) != 0x20) return;  // DFU class requests only
+                            Seen s{setup.request, bench.elapsed()};
+                            if (setup.request == kGetStatus && result && *result >= 6) {
+                              s.poll_timeout =
+                                  std::chrono::milliseconds(reply[1] | (reply[2] << 8) | (reply[3] << 16));
+                              s.state = reply[4];
+                            }
+                            seen.push_back(s);
+                          }});
+  ASSERT_TRUE(flash(usb));
+
+  constexpr std::uint8_t kDnload = 1;
+  unsigned get_statuses = 0;
+  for (std::size_t i = 1; i < seen.size(); ++i) {
+    if (seen[i].request != kGetStatus) continue;
+    ++get_statuses;
+    const auto& before = seen[i - 1];
+    const auto gap = seen[i].at - before.at;
+    if (before.request == kDnload) {
+      EXPECT_EQ(gap, 0ms) << "GETSTATUS " << i << " right after its DNLOAD";
+    } else if (before.request == kGetStatus && before.state == 4) {  // dfuDNBUSY: wait as asked
+      EXPECT_EQ(gap, before.poll_timeout) << "GETSTATUS " << i;
+      EXPECT_GT(before.poll_timeout, 0ms);
+    }
+  }
+  ++get_statuses;  // the very first request of the download is a GETSTATUS
+  ASSERT_EQ(seen.front().request, kGetStatus);
+
+  // Two at the start (the state, then dfuIDLE confirmed), two for each
+  // command and block (dfuDNBUSY, then dfuDNLOAD-IDLE), one for the end of
+  // the image on this will-detach device (dfuMANIFEST ends the wait).
+  const auto record = controller.dfu_record();
+  const auto commands = record.erased_pages.size() + record.address_pointers.size() + record.blocks.size();
+  EXPECT_EQ(get_statuses, 2 + 2 * commands + 1);
+  EXPECT_EQ(record.blocks.size(), 20u);
+}
+
 // Replies the emulator does not give by itself, made by rewriting its own.
 struct ReplyCase {
   const char* name;

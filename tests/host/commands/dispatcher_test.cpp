@@ -102,6 +102,7 @@ TEST_F(DispatcherTest, GetLanguageAnswersInline) {
 struct PortArgCase {
   const char* args;
   std::optional<std::string> rejection;  // none: accepted and handed to boot-mode entry
+  const char* touched = nullptr;         // accepted: the port boot-mode entry must try
 };
 
 class EnterBootModeArgs : public DispatcherTest, public testing::WithParamInterface<PortArgCase> {};
@@ -111,11 +112,13 @@ TEST_P(EnterBootModeArgs, AreReadBeforeAnyDeviceWork) {
   EXPECT_FALSE(answered_before_return);
   ASSERT_EQ(reply->answers, 1);
   if (!GetParam().rejection) {
-    // Accepted: the answer comes from boot-mode entry itself, a DeviceError name.
-    ASSERT_TRUE(reply->rejected);
-    EXPECT_EQ(reply->rejected->find("invalid args"), std::string::npos) << *reply->rejected;
+    // Accepted: boot-mode entry ran on the port given, and its own answer
+    // came back (the port cannot be opened here: "Disconnected").
+    EXPECT_EQ(reply->rejected, R"("Disconnected")");
+    EXPECT_EQ(serial.opened, std::vector<std::string>{GetParam().touched});
   } else {
     EXPECT_EQ(reply->rejected, nlohmann::json(*GetParam().rejection).dump());
+    EXPECT_TRUE(serial.opened.empty()) << "refused before any device work";
   }
 }
 
@@ -125,10 +128,10 @@ std::string rejected(const std::string& text) { return kPrefix + text; }
 INSTANTIATE_TEST_SUITE_P(
     Table, EnterBootModeArgs,
     testing::ValuesIn(std::vector<PortArgCase>{
-        {R"({"port":{"portName":"/dev/ttyACM0","isDfu":false}})", std::nullopt},
-        {R"({"port":{"isDfu":true,"portName":"COM3","extra":[1,2]}})", std::nullopt},
-        {R"({"port":["COM3",false]})", std::nullopt},
-        {R"({"port":{"portName":"COM3","isDfu":false},"port2":1})", std::nullopt},
+        {R"({"port":{"portName":"/dev/ttyACM0","isDfu":false}})", std::nullopt, "/dev/ttyACM0"},
+        {R"({"port":{"isDfu":true,"portName":"COM3","extra":[1,2]}})", std::nullopt, "COM3"},
+        {R"({"port":["COM7",false]})", std::nullopt, "COM7"},
+        {R"({"port":{"portName":"COM3","isDfu":false},"port2":1})", std::nullopt, "COM3"},
         {R"({})", rejected("command enter_boot_mode missing required key port")},
         {R"({"port":{"portName":"COM3"}})", rejected("missing field `isDfu`")},
         {R"({"port":{"isDfu":false}})", rejected("missing field `portName`")},
@@ -148,8 +151,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(DispatcherTest, RepeatedMembersElsewhereDoNotMatter) {
   auto reply = call("enter_boot_mode",
                     R"({"port":{"portName":"A","isDfu":false,"x":1,"x":2,"y":{"z":1,"z":2}},"q":1,"q":2})");
-  ASSERT_TRUE(reply->rejected);
-  EXPECT_EQ(reply->rejected->find("invalid args"), std::string::npos);
+  EXPECT_EQ(reply->rejected, R"("Disconnected")");
+  EXPECT_EQ(serial.opened, std::vector<std::string>{"A"});
 }
 
 TEST_F(DispatcherTest, MalformedArgumentTextIsRejectedAfterDispatch) {

@@ -6,6 +6,7 @@ namespace kelo::sim::umockdev {
 namespace {
 
 using Kind = ControlCommand::Kind;
+using Action = ControlCommand::Action;
 
 struct Accepted {
   const char* line;
@@ -27,7 +28,9 @@ INSTANTIATE_TEST_SUITE_P(Lines, ControlCommandAccepts,
                                          Accepted{"  press-reset\t1\r\n", Kind::PressReset, 1},
                                          Accepted{"press-reset", Kind::PressReset, 1},
                                          Accepted{"unplug\n", Kind::Unplug, 0},
-                                         Accepted{"plug", Kind::Plug, 0}));
+                                         Accepted{"plug", Kind::Plug, 0},
+                                         Accepted{"hold-port", Kind::HoldPort, 0},
+                                         Accepted{"release-port", Kind::ReleasePort, 0}));
 
 class ControlCommandRefuses : public testing::TestWithParam<const char*> {};
 
@@ -40,7 +43,62 @@ TEST_P(ControlCommandRefuses, WithAMessage) {
 INSTANTIATE_TEST_SUITE_P(Lines, ControlCommandRefuses,
                          testing::Values("press-reset 0", "press-reset 11", "press-reset two",
                                          "press-reset 2x", "press-reset -1", "unplug now", "reboot",
-                                         "\x01\xff"));
+                                         "\x01\xff", "hold-port 2", "at", "at erase", "at nowhere unplug",
+                                         "at erase 0 unplug", "at erase 2", "at erase explode",
+                                         "at erase unplug back", "at erase unplug back soon",
+                                         "at erase unplug later 30", "at data-block dfu-error",
+                                         "at data-block dfu-error errNOPE", "at data-block stall-getstatus x",
+                                         "at status-step silence now"));
+
+// The faults at a phase: which phase, which occurrence from now, and what.
+struct Armed {
+  const char* line;
+  Phase phase;
+  unsigned occurrence;
+  Action action;
+  std::optional<std::chrono::milliseconds> back_after;
+  dfu::Status status;
+  unsigned times;
+};
+
+class ControlCommandArms : public testing::TestWithParam<Armed> {};
+
+TEST_P(ControlCommandArms, AFaultAtAPhase) {
+  const auto& row = GetParam();
+  const auto command = parse_control_command(row.line);
+  ASSERT_TRUE(command) << command.error();
+  EXPECT_EQ(command->kind, Kind::AtPhase);
+  EXPECT_EQ(command->phase, row.phase);
+  EXPECT_EQ(command->occurrence, row.occurrence);
+  EXPECT_EQ(command->action, row.action);
+  EXPECT_EQ(command->back_after, row.back_after);
+  if (row.action == Action::DfuError) EXPECT_EQ(command->status, row.status);
+  if (row.action == Action::StallGetStatus) EXPECT_EQ(command->times, row.times);
+}
+
+using dfu::Status;
+using std::chrono::milliseconds;
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ControlCommandArms,
+    testing::Values(
+        Armed{"at touch unplug", Phase::Touch, 1, Action::Unplug, std::nullopt, Status::Ok, 1},
+        Armed{"at erase 3 unplug back 3000", Phase::Erase, 3, Action::Unplug, milliseconds{3000}, Status::Ok,
+              1},
+        Armed{"at data-block 40 dfu-error errVERIFY", Phase::DataBlock, 40, Action::DfuError, std::nullopt,
+              Status::ErrVerify, 1},
+        Armed{"at data-block dfu-error errWRITE", Phase::DataBlock, 1, Action::DfuError, std::nullopt,
+              Status::ErrWrite, 1},
+        Armed{"at set-address stall-getstatus 0", Phase::SetAddress, 1, Action::StallGetStatus, std::nullopt,
+              Status::Ok, 0},
+        Armed{"at end-of-image stall-getstatus", Phase::EndOfImage, 1, Action::StallGetStatus, std::nullopt,
+              Status::Ok, 1},
+        Armed{"at status-step 2 silence", Phase::StatusStep, 2, Action::Silence, std::nullopt, Status::Ok, 1},
+        Armed{" at  handshake-answered\tunplug ", Phase::HandshakeAnswered, 1, Action::Unplug, std::nullopt,
+              Status::Ok, 1},
+        Armed{"at manifest unplug back 0", Phase::Manifest, 1, Action::Unplug, milliseconds{0}, Status::Ok,
+              1},
+        Armed{"at usb-open unplug", Phase::UsbOpen, 1, Action::Unplug, std::nullopt, Status::Ok, 1},
+        Armed{"at handshake silence", Phase::Handshake, 1, Action::Silence, std::nullopt, Status::Ok, 1}));
 
 TEST(ControlCommand, BlankLinesAndCommentsAreNothing) {
   for (const char* line : {"", "   \n", "# press-reset 2"}) {

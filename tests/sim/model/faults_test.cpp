@@ -2,6 +2,8 @@
 // requests, a boot loader that never finishes its work.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/sim/model/scripted_host.h"
 
 namespace kelo::sim {
@@ -92,6 +94,81 @@ TEST(Vanish, MidDownloadAndBackLeavesATornImage) {
   EXPECT_EQ(controller.mode(), Mode::Normal) << "it runs whatever is there";
   EXPECT_EQ(controller.installed_image(), ImageKind::Unknown);
   EXPECT_EQ(controller.dfu_record().blocks.size(), 4u) << "the fifth never arrived";
+}
+
+// --- faults at a phase that keep the controller on the bus ---
+
+struct PhaseFaultCase {
+  std::string name;
+  PhaseFault fault;
+  std::string failing_step;
+  dfu::State state_after;  // of the boot loader, when it stays
+  dfu::Status status_after;
+};
+
+class PhaseFaultIn : public testing::TestWithParam<PhaseFaultCase> {};
+
+TEST_P(PhaseFaultIn, FailsTheHostThereWithTheControllerStillListed) {
+  const auto& c = GetParam();
+  TestRig bench;
+  ControllerConfig config;
+  config.faults.at_phase = {c.fault};
+  auto& controller = bench.add_controller(config);
+
+  const auto done = setup_round(bench);
+
+  ASSERT_FALSE(done);
+  EXPECT_EQ(done.error(), c.failing_step);
+  EXPECT_FALSE(bench.serial.list_ports()->empty()) << "no fault here takes it off the bus";
+  if (controller.mode() == Mode::BootLoader) {
+    EXPECT_EQ(controller.dfu_state(), c.state_after);
+    EXPECT_EQ(controller.dfu_status(), c.status_after);
+  }
+  EXPECT_TRUE(bench.all_released());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Phases, PhaseFaultIn,
+    testing::Values(PhaseFaultCase{"WriteErrorInTheThirdBlock",
+                                   {Phase::DataBlock, 3, FaultAction::DfuError, dfu::Status::ErrWrite},
+                                   "block",
+                                   dfu::State::Error,
+                                   dfu::Status::ErrWrite},
+                    PhaseFaultCase{"VerifyErrorInTheFirstBlock",
+                                   {Phase::DataBlock, 1, FaultAction::DfuError, dfu::Status::ErrVerify},
+                                   "block",
+                                   dfu::State::Error,
+                                   dfu::Status::ErrVerify},
+                    PhaseFaultCase{"EraseError",
+                                   {Phase::Erase, 2, FaultAction::DfuError, dfu::Status::ErrErase},
+                                   "erase",
+                                   dfu::State::Error,
+                                   dfu::Status::ErrErase},
+                    PhaseFaultCase{"GetStatusStallsAfterSetAddress",
+                                   {Phase::SetAddress, 1, FaultAction::StallGetStatus, dfu::Status::Ok, 1},
+                                   "set-address",
+                                   dfu::State::Error,
+                                   dfu::Status::ErrStalledPacket},
+                    PhaseFaultCase{"SilentBeforeTheHandshake",
+                                   {Phase::Handshake, 1, FaultAction::Silence},
+                                   "handshake",
+                                   dfu::State::DfuIdle,
+                                   dfu::Status::Ok},
+                    PhaseFaultCase{"SilentAfterTwoFrames",
+                                   {Phase::StatusStep, 3, FaultAction::Silence},
+                                   "frames",
+                                   dfu::State::DfuIdle,
+                                   dfu::Status::Ok}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(PhaseFault, AFailedBlockLeavesItsBytesUnwritten) {
+  TestRig bench;
+  ControllerConfig config;
+  config.faults.at_phase = {{Phase::DataBlock, 2, FaultAction::DfuError, dfu::Status::ErrVerify}};
+  auto& controller = bench.add_controller(config);
+  ASSERT_FALSE(setup_round(bench));
+  const auto second = controller.read_flash(dfu::kImageAddress + 2048, 2048);
+  EXPECT_TRUE(std::ranges::all_of(second, [](auto b) { return b == 0xFF; })) << "erased, never written";
 }
 
 // --- stalls ---

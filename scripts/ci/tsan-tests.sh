@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# The in-process tests (label `unit`: the runtime's threads, the hand-offs
+# to the main thread, the emulator's mutex) built with ThreadSanitizer.
+#
+#   tsan-tests.sh [BUILD_DIR]   (default build-tsan)
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+BUILD=${1:-build-tsan}
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKELO_SANITIZE_THREAD=ON >/dev/null
+cmake --build "$BUILD" -j 2 --target unit_tests
+if ! ldd "$BUILD/bin/sim_tests" | grep -q 'libtsan\.so'; then
+  echo "$BUILD/bin/sim_tests is not built with ThreadSanitizer" >&2
+  exit 1
+fi
+
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+ctest --test-dir "$BUILD" -L unit --no-tests=error --output-on-failure -j2 --timeout 900
