@@ -1,15 +1,33 @@
 #!/usr/bin/env bash
-# Installs everything the build, the tests and the demo need on Debian 12:
-# the apt packages listed in scripts/deps/*.apt and the page's npm packages
-# (npm ci, from the committed lock file). Safe to run again; it does only
-# what is missing. Runs as root or through sudo.
+# Installs what a role needs on Debian 12: the apt packages of the lists in
+# scripts/deps/*.apt whose "# roles:" line names it, and the page's npm
+# packages (npm ci, from the committed lock file). Safe to run again; it
+# does only what is missing. Runs as root or through sudo.
+#   install-deps.sh [ROLE...]   demo: the program, kelo-sim and the walk
+#                               test: everything (the default)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+roles=("${@:-test}")
+lists=()
+for list in scripts/deps/*.apt; do
+  list_roles=$(sed -n 's/^# roles://p' "$list" | head -n 1)
+  for role in "${roles[@]}"; do
+    if [[ " $list_roles " == *" $role "* ]]; then
+      lists+=("$list")
+      break
+    fi
+  done
+done
+if [ "${#lists[@]}" -eq 0 ]; then
+  echo "install-deps: no package list has the role(s) ${roles[*]}" >&2
+  exit 2
+fi
 
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 
-mapfile -t packages < <(cat scripts/deps/*.apt | sed 's/#.*//' | tr -s ' \t' '\n' | sed '/^$/d' | sort -u)
+mapfile -t packages < <(cat "${lists[@]}" | sed 's/#.*//' | tr -s ' \t' '\n' | sed '/^$/d' | sort -u)
 
 missing=()
 for package in "${packages[@]}"; do
