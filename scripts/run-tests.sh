@@ -2,7 +2,8 @@
 # Runs every test suite of the project and sums them up in one closing
 # line, "N passed, N failed". Each suite is a script in scripts/test-suites/
 # whose last line of that form gives its own count; its exit code says
-# whether it passed.
+# whether it passed. With KELO_SUITE_TIMES set to a file, each suite's
+# wall time is added to it as "NAME SECONDS" (CI's stage table).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${1:-build}
@@ -15,8 +16,10 @@ for suite in scripts/test-suites/*.sh; do
   name=$(basename "$suite" .sh)
   echo "=== $name"
   log=$(mktemp)
+  started=$SECONDS
   bash "$suite" 2>&1 | tee "$log"
   status=${PIPESTATUS[0]}
+  if [ -n "${KELO_SUITE_TIMES:-}" ]; then echo "$name $((SECONDS - started))" >>"$KELO_SUITE_TIMES"; fi
   counts=$(grep -E '^([A-Za-z-]+: )?[0-9]+ passed, [0-9]+ failed' "$log" | tail -n 1 | sed -E 's/^[A-Za-z-]+: //')
   rm -f "$log"
   if [ -n "$counts" ]; then
