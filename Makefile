@@ -38,7 +38,7 @@ run: build
 DEMO_TARGETS := kelo-factory-reset kelo-page-bridge kelo-firmware-beside-executable kelo-sim
 demo:
 	@bash scripts/install-deps.sh demo
-	@npm --prefix ui run build --silent
+	@cd ui && ./node_modules/.bin/vite build --logLevel warn  # the page, without its type check (a test)
 	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DKELO_BUILD_TESTS=OFF $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS) --target $(DEMO_TARGETS)
 	@bash scripts/demo.sh $(BUILD)
