@@ -4,7 +4,7 @@
 # an STM32's proportion), by flash_image (bench/dfu/dfu_bench) and by
 # Debian's dfu-util, each after a 1200-baud touch of the controller, each
 # timed the same way: its whole process, from the shell inside the emulated
-# session. Prints
+# session, in turn for a few rounds (medians count). Prints
 #   dfu_time_s                flash_image's process
 #   dfu_util_time_s           dfu-util's process, same image, same device
 #   dfu_vs_dfu_util           dfu_time_s / dfu_util_time_s     (goal: at most 0.8)
@@ -50,24 +50,34 @@ check_dump() {
 
 field() { sed -n "s/^$1: \([0-9.]*\).*/\1/p" <<<"$2"; }
 
-ours=$("$BIN/kelo-sim" --scenario realistic --flash-dump "$work/ours.bin" -- \
-  sh -c "$touch_controller && $BIN/dfu_bench probe 201 $size && timed() { $timed; } &&
-         timed $work/ours.us $BIN/dfu_bench flash $work firmware/bench.bin") || fail "flash_image's run failed"
-check_dump "$work/ours.bin" flash_image
-
-"$BIN/kelo-sim" --scenario realistic --flash-dump "$work/theirs.bin" -- \
-  sh -c "$touch_controller && timed() { $timed; } &&
-         timed $work/theirs.us dfu-util -a 0 -s 0x08040000:leave -D $image >/dev/null 2>&1" >/dev/null || fail "dfu-util's run failed"
-check_dump "$work/theirs.bin" dfu-util
+# Rounds of ours and theirs in turn, so that both meet the same machine;
+# the medians count.
+ROUNDS=${DFU_ROUNDS:-3}
+ours_times=() theirs_times=() round_trips=() transfer_times=()
+for ((round = 1; round <= ROUNDS; round++)); do
+  ours=$("$BIN/kelo-sim" --scenario realistic --flash-dump "$work/ours.bin" -- \
+    sh -c "$touch_controller && $BIN/dfu_bench probe 201 $size && timed() { $timed; } &&
+           timed $work/ours.us $BIN/dfu_bench flash $work firmware/bench.bin") || fail "flash_image's run failed"
+  check_dump "$work/ours.bin" flash_image
+  "$BIN/kelo-sim" --scenario realistic --flash-dump "$work/theirs.bin" -- \
+    sh -c "$touch_controller && timed() { $timed; } &&
+           timed $work/theirs.us dfu-util -a 0 -s 0x08040000:leave -D $image >/dev/null 2>&1" >/dev/null ||
+    fail "dfu-util's run failed"
+  check_dump "$work/theirs.bin" dfu-util
+  ours_times+=("$(cat "$work/ours.us")") theirs_times+=("$(cat "$work/theirs.us")")
+  round_trips+=("$(field dfu_getstatus_median_ms "$ours")") transfer_times+=("$(field dfu_transfer_time_s "$ours")")
+  rm -f "$work/ours.us" "$work/theirs.us"
+done
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 mixed=$("$BIN/kelo-sim" --scenario boot --flash-dump "$work/mixed.bin" -- \
   sh -c "$BIN/dfu_bench probe 1 $size && $BIN/dfu_bench flash $work firmware/bench.bin") ||
   fail "flash_image's run on the mixed layout failed"
 check_dump "$work/mixed.bin" "flash_image (mixed layout)"
 
-ours_us=$(cat "$work/ours.us" 2>/dev/null || true)
-theirs_us=$(cat "$work/theirs.us" 2>/dev/null || true)
-round_trip_ms=$(field dfu_getstatus_median_ms "$ours")
+ours_us=$(median "${ours_times[@]}")
+theirs_us=$(median "${theirs_times[@]}")
+round_trip_ms=$(median "${round_trips[@]}")
 wait_s=$(field dfu_device_wait_s "$ours")
 needed=$(field dfu_transfers_needed "$ours")
 for value in "$ours_us" "$theirs_us" "$round_trip_ms" "$wait_s" "$needed"; do
@@ -86,6 +96,6 @@ awk -v ours_us="$ours_us" -v theirs_us="$theirs_us" -v rtt_ms="$round_trip_ms" -
 }'
 echo "dfu_transfers: $(field dfu_transfers "$ours") transfers"
 echo "dfu_transfers_needed: $needed transfers"
-echo "dfu_transfer_time_s: $(field dfu_transfer_time_s "$ours") s"
+echo "dfu_transfer_time_s: $(median "${transfer_times[@]}") s"
 echo "dfu_erase_commands: $(field dfu_erase_commands "$mixed") commands"
 echo "dfu_sectors_touched: $(field dfu_sectors_touched "$mixed") sectors"
