@@ -21,6 +21,7 @@ if [ -f "$FINAL/prefix/$STAMP_NAME" ]; then exit 0; fi
 echo "windows deps: building libusb, libserialport and brotli for $FINAL"
 mkdir -p "$(dirname "$FINAL")"
 DEPS=$(mktemp -d "$FINAL.partial.XXXXXX")
+chmod 755 "$DEPS"  # apt fetches as its own user
 PREFIX=$DEPS/prefix
 mkdir -p "$DEPS/apt/lists/partial" "$DEPS/apt/cache/archives/partial" "$DEPS/src" "$DEPS/build" "$PREFIX"
 
