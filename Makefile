@@ -22,7 +22,7 @@ ui: deps
 	@if [ -f ui/package.json ]; then npm --prefix ui run build --silent; fi
 
 build: ui
-	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DKELO_BUILD_TESTS=ON $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
 test: build
@@ -37,7 +37,14 @@ run: build
 	fi
 	@exec $(BUILD)/bin/kelo-factory-reset
 
-demo: build
+# The demo installs and builds only what it runs: the program with its page
+# bridge and firmware images, and the emulator. No tests.
+DEMO_TARGETS := kelo-factory-reset kelo-page-bridge kelo-firmware-beside-executable kelo-sim
+demo:
+	@bash scripts/install-deps.sh demo
+	@cd ui && ./node_modules/.bin/vite build --logLevel warn  # the page, without its type check (a test)
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DKELO_BUILD_TESTS=OFF $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target $(DEMO_TARGETS)
 	@bash scripts/demo.sh $(BUILD)
 
 bench: build

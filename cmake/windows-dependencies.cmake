@@ -1,11 +1,19 @@
 # Third-party libraries of the MinGW-w64 cross build (included from
 # dependencies.cmake). The C libraries are static builds made from Debian's
 # sources by scripts/windows/build-deps.sh, run here on first configure and
-# cached in <build>/deps; header-only asio and nlohmann-json come through a
-# folder of symlinks (never -I/usr/include, whose glibc headers would shadow
-# MinGW's); GoogleTest is built from Debian's googletest sources.
-set(KELO_WIN_DEPS_DIR ${CMAKE_BINARY_DIR}/deps CACHE PATH "Static MinGW-w64 builds of the C libraries")
+# kept outside the build, in the user's cache folder under a name keyed by
+# the scripts that make them (so every clone and build folder shares one
+# copy, and a change to those scripts makes a new one); header-only asio and
+# nlohmann-json come through a folder of symlinks (never -I/usr/include,
+# whose glibc headers would shadow MinGW's); GoogleTest is built from
+# Debian's googletest sources.
+include(${CMAKE_CURRENT_LIST_DIR}/kelo-cache.cmake)
+if(NOT KELO_WIN_DEPS_DIR)
+  kelo_cache_folder(KELO_WIN_DEPS_DIR windows-deps
+    ${CMAKE_SOURCE_DIR}/scripts/windows/build-deps.sh ${CMAKE_CURRENT_LIST_DIR}/mingw-w64-x86_64.cmake)
+endif()
 set(KELO_WIN_DEPS ${KELO_WIN_DEPS_DIR}/prefix)
+message(STATUS "Windows libraries: ${KELO_WIN_DEPS}")
 
 execute_process(
   COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/windows/build-deps.sh ${KELO_WIN_DEPS_DIR}

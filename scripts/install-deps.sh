@@ -1,24 +1,32 @@
 #!/usr/bin/env bash
-# Installs everything the build, the tests and the demo need on Debian 12:
-# the apt packages listed in scripts/deps/*.apt and the page's npm packages
-# (npm ci, from the committed lock file). Safe to run again; it does only
-# what is missing. Runs as root or through sudo.
-#   install-deps.sh            every list
-#   install-deps.sh build host only scripts/deps/build.apt and host.apt (and the npm packages)
+# Installs what a role needs on Debian 12: the apt packages of the lists in
+# scripts/deps/*.apt whose "# roles:" line names it, and the page's npm
+# packages (npm ci, from the committed lock file). Safe to run again; it
+# does only what is missing. Runs as root or through sudo.
+#   install-deps.sh [ROLE...]   demo: the program, kelo-sim and the walk
+#                               test: everything (the default)
+# A word that is no role names one list: `install-deps.sh build host package`.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+roles=("${@:-test}")
+lists=()
+for list in scripts/deps/*.apt; do
+  list_roles=$(sed -n 's/^# roles://p' "$list" | head -n 1)
+  for role in "${roles[@]}"; do
+    if [[ " $list_roles " == *" $role "* ]] || [ "$list" = "scripts/deps/$role.apt" ]; then
+      lists+=("$list")
+      break
+    fi
+  done
+done
+if [ "${#lists[@]}" -eq 0 ]; then
+  echo "install-deps: no package list has the role(s) ${roles[*]}" >&2
+  exit 2
+fi
+
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-
-lists=(scripts/deps/*.apt)
-if [ "$#" -gt 0 ]; then
-  lists=()
-  for name in "$@"; do
-    [ -f "scripts/deps/$name.apt" ] || { echo "install-deps: no list scripts/deps/$name.apt" >&2; exit 1; }
-    lists+=("scripts/deps/$name.apt")
-  done
-fi
 
 mapfile -t packages < <(cat "${lists[@]}" | sed 's/#.*//' | tr -s ' \t' '\n' | sed '/^$/d' | sort -u)
 

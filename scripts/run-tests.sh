@@ -4,7 +4,9 @@
 # scripts/test-suites/ whose last line of that form gives its own count; its
 # exit code says whether it passed. A suite that failed while its count says
 # "0 failed" (a file that did not load, a crash after the count) adds one
-# failure: the headline never reads "0 failed" over a failed suite.
+# failure: the headline never reads "0 failed" over a failed suite. With
+# KELO_SUITE_TIMES set to a file, each suite's wall time is added to it as
+# "NAME SECONDS" (CI's stage table).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${1:-build}
@@ -20,8 +22,10 @@ for suite in "${suites[@]}"; do
   name=$(basename "$suite" .sh)
   echo "=== $name"
   log=$(mktemp)
+  started=$SECONDS
   bash "$suite" 2>&1 | tee "$log"
   status=${PIPESTATUS[0]}
+  if [ -n "${KELO_SUITE_TIMES:-}" ]; then echo "$name $((SECONDS - started))" >>"$KELO_SUITE_TIMES"; fi
   counts=$(grep -E '^([A-Za-z-]+: )?[0-9]+ passed, [0-9]+ failed' "$log" | tail -n 1 | sed -E 's/^[A-Za-z-]+: //')
   rm -f "$log"
   suite_failed=0

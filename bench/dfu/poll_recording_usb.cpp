@@ -32,18 +32,41 @@ class RecordingHandle final : public UsbDeviceHandle {
     auto transferred = inner_->control_transfer(setup, data, timeout);
     figures_.transfer_time += std::chrono::steady_clock::now() - started;
     ++figures_.transfers;
-    constexpr std::uint8_t kGetStatus = 3;
-    if (transferred && setup.request_type == 0xA1 && setup.request == kGetStatus && *transferred >= 6) {
-      const std::uint8_t state = data[4];
-      if (state == 3 || state == 4 || state == 6 || state == 7) {
-        figures_.busy_time += std::chrono::milliseconds(data[1] | (data[2] << 8) | (data[3] << 16));
-      }
-    }
+    if (transferred) account(setup, data.first(*transferred));
     return transferred;
   }
   std::expected<void, UsbFailure> reset_device() override { return inner_->reset_device(); }
 
  private:
+  void account(const UsbSetup& setup, std::span<const std::uint8_t> data) {
+    constexpr std::uint8_t kClassOut = 0x21, kClassIn = 0xA1;
+    constexpr std::uint8_t kDownload = 1, kGetStatus = 3, kDfuSeErase = 0x41;
+    auto& f = figures_;
+    if (setup.request_type == kClassOut && setup.request == kDownload) {
+      f.downloading = true;
+      f.needed_transfers += 2;  // the DNLOAD and the GETSTATUS that ends its wait
+      f.awaiting_first_status = true;
+      f.pending_busy.reset();
+      if (setup.value == 0 && data.size() == 5 && data[0] == kDfuSeErase) ++f.erase_commands;
+      return;
+    }
+    if (!f.downloading) {
+      ++f.needed_transfers;  // opening: descriptors and the status check
+      return;
+    }
+    if (setup.request_type != kClassIn || setup.request != kGetStatus || data.size() < 6) return;
+    if (f.pending_busy) {  // the host had to wait and ask again
+      f.busy_time += *f.pending_busy;
+      ++f.needed_transfers;
+      f.pending_busy.reset();
+    }
+    const std::uint8_t state = data[4];
+    const bool busy = state == 3 || state == 4 || state == 6 || state == 7;
+    if (f.awaiting_first_status && busy)
+      f.pending_busy = std::chrono::milliseconds(data[1] | (data[2] << 8) | (data[3] << 16));
+    f.awaiting_first_status = false;
+  }
+
   std::unique_ptr<UsbDeviceHandle> inner_;
   PollRecordingUsb::Figures& figures_;
 };

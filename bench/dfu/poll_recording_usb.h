@@ -1,22 +1,33 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 
 #include "device/usb_backend.h"
 
 namespace kelo::bench {
 
-// Passes everything to another USB backend and adds up the poll timeouts
-// that the device asks for while it is busy (DFU_GETSTATUS replies in
-// dfuDNLOAD-SYNC, dfuDNBUSY, dfuMANIFEST-SYNC or dfuMANIFEST): the least
-// time any host needs for the same download. Also counts the control
-// transfers and the time spent in them: what the bus costs on top.
+// Passes everything to another USB backend and works out, from what the
+// device answered, the least any host needs for the same download: the poll
+// timeouts it had to wait (the first busy GETSTATUS reply after each
+// DFU_DNLOAD, when another GETSTATUS had to follow it) and the control
+// transfers the protocol needs (each DNLOAD, the GETSTATUS that ends its
+// wait, one more after a busy reply, and everything before the first DNLOAD:
+// descriptor reads and the opening status check). Also counts the transfers
+// actually made, the time spent in them, and the DfuSe erase commands.
 class PollRecordingUsb final : public device::UsbBackend {
  public:
   struct Figures {
     std::chrono::milliseconds busy_time{0};
     std::chrono::steady_clock::duration transfer_time{0};
     unsigned transfers = 0;
+    unsigned needed_transfers = 0;
+    unsigned erase_commands = 0;
+    // Between a DNLOAD and its first GETSTATUS reply.
+    bool awaiting_first_status = false;
+    // A busy reply's poll timeout, counted once the host polls again.
+    std::optional<std::chrono::milliseconds> pending_busy;
+    bool downloading = false;
   };
   explicit PollRecordingUsb(device::UsbBackend& inner) : inner_(inner) {}
   std::expected<std::unique_ptr<device::UsbContext>, device::UsbFailure> create_context() override;

@@ -25,7 +25,8 @@ first_line() {
   sleep 1
   hwm=$(awk '/^VmHWM:/ { print $2 }' "/proc/$pid/status" 2>/dev/null)
   anon=$(awk '/^RssAnon:/ { print $2 }' "/proc/$pid/status" 2>/dev/null)
-  kill "$pid" 2>/dev/null
+  # Still running, or it crashed (and its figures mean nothing).
+  if ! kill "$pid" 2>/dev/null || [ -z "$hwm" ]; then seconds=crashed; fi
   wait "$pid" 2>/dev/null
   exec {fd}<&-
   rm -f "$fifo"
@@ -44,7 +45,11 @@ for ((i = 0; i < rounds; i++)); do
 done
 
 if printf '%s\n' "${app_times[@]}" "${bare_times[@]}" | grep -q none; then
-  echo "host bench: a page did not start" >&2
+  echo "host bench: FAILED: a page did not start" >&2
+  exit 1
+fi
+if printf '%s\n' "${app_times[@]}" "${bare_times[@]}" | grep -q crashed; then
+  echo "host bench: FAILED: a program ended before it was stopped (crashed)" >&2
   exit 1
 fi
 app_s=$(printf '%s\n' "${app_times[@]}" | median)

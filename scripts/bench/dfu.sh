@@ -1,15 +1,24 @@
 #!/usr/bin/env bash
 # The DFU download of a 512 KiB image into the emulated DfuSe boot loader
 # (kelo-sim --scenario realistic: 128 KiB sectors, erase and write times in
-# an STM32's proportion), by flash_image and by Debian's dfu-util, each after
-# a 1200-baud touch of the controller. Prints
-#   dfu_time_s          flash_image, from the call to its answer
-#   dfu_util_time_s     dfu-util writing the same image to the same device
-#   dfu_device_min_s    the poll timeouts the device asked for while busy
-#   dfu_vs_device_min   dfu_time_s / dfu_device_min_s  (goal: at most 1.02)
-#   dfu_vs_dfu_util     dfu_time_s / dfu_util_time_s   (goal: at most 1.0)
-#   dfu_transfers, dfu_transfer_time_s   flash_image's control transfers and
-#                       the time inside them: what the emulated bus adds
+# an STM32's proportion), by flash_image (bench/dfu/dfu_bench) and by
+# Debian's dfu-util, each after a 1200-baud touch of the controller, each
+# timed the same way: its whole process, from the shell inside the emulated
+# session, in turn for a few rounds (medians count). Prints
+#   dfu_time_s                flash_image's process
+#   dfu_util_time_s           dfu-util's process, same image, same device
+#   dfu_vs_dfu_util           dfu_time_s / dfu_util_time_s     (goal: at most 0.8)
+#   dfu_getstatus_median_ms   one GETSTATUS round trip on this emulated bus
+#   dfu_transfer_floor_s      the poll timeouts the device made a host wait,
+#                             plus the transfers the protocol needs times
+#                             that round trip
+#   dfu_vs_transfer_floor     dfu_time_s / dfu_transfer_floor_s (goal: at most 1.05)
+#   dfu_transfers, dfu_transfers_needed, dfu_transfer_time_s
+# and, on the mixed layout of the `boot` scenario (16, 64 and 128 KiB
+# sectors), the same image's
+#   dfu_erase_commands        DfuSe erase commands sent
+#   dfu_sectors_touched       sectors the image lies on (goal: the same)
+# Any run that fails (a crash, a download that did not land) fails the bench.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 BUILD=${BUILD:-build}
@@ -20,37 +29,73 @@ command -v dfu-util >/dev/null || { echo "dfu.sh: dfu-util is missing (apt: dfu-
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/firmware"
-head -c 524288 /dev/urandom >"$work/firmware/bench.bin"
+size=524288
+head -c "$size" /dev/urandom >"$work/firmware/bench.bin"
 image="$work/firmware/bench.bin"
 touch_controller="$BIN/dfu_probe touch /dev/ttyACM0 >/dev/null"
+# timed FILE COMMAND...: the command's time in microseconds, taken by the
+# shell around its process, into FILE.
+timed='out=$1 && shift && start=$(date +%s%N) && "$@" && end=$(date +%s%N) && echo $(( (end - start) / 1000 )) >"$out"'
+
+fail() {
+  echo "dfu bench: $*" >&2
+  echo "dfu bench: FAILED" >&2
+  exit 1
+}
 
 # The image must be in flash at 0x08040000 (0x40000 into the dump).
 check_dump() {
-  if ! cmp -s -n 524288 -i 262144:0 "$1" "$image"; then
-    echo "dfu.sh: $2 did not leave the image in flash" >&2
-    exit 1
-  fi
+  cmp -s -n "$size" -i 262144:0 "$1" "$image" || fail "$2 did not leave the image in flash"
 }
 
-ours=$("$BIN/kelo-sim" --scenario realistic --flash-dump "$work/ours.bin" -- \
-  sh -c "$touch_controller && $BIN/dfu_bench $work firmware/bench.bin")
-check_dump "$work/ours.bin" flash_image
+field() { sed -n "s/^$1: \([0-9.]*\).*/\1/p" <<<"$2"; }
 
-# dfu-util's own time, without the touch: taken inside the emulated session.
-theirs=$("$BIN/kelo-sim" --scenario realistic --flash-dump "$work/theirs.bin" -- \
-  sh -c "$touch_controller && start=\$(date +%s%N) &&
-         dfu-util -a 0 -s 0x08040000:leave -D $image >/dev/null 2>&1 &&
-         end=\$(date +%s%N) && echo \$(( (end - start) / 1000 ))")
-check_dump "$work/theirs.bin" dfu-util
+# Rounds of ours and theirs in turn, so that both meet the same machine;
+# the medians count.
+ROUNDS=${DFU_ROUNDS:-3}
+ours_times=() theirs_times=() round_trips=() transfer_times=()
+for ((round = 1; round <= ROUNDS; round++)); do
+  ours=$("$BIN/kelo-sim" --scenario realistic --flash-dump "$work/ours.bin" -- \
+    sh -c "$touch_controller && $BIN/dfu_bench probe 201 $size && timed() { $timed; } &&
+           timed $work/ours.us $BIN/dfu_bench flash $work firmware/bench.bin") || fail "flash_image's run failed"
+  check_dump "$work/ours.bin" flash_image
+  "$BIN/kelo-sim" --scenario realistic --flash-dump "$work/theirs.bin" -- \
+    sh -c "$touch_controller && timed() { $timed; } &&
+           timed $work/theirs.us dfu-util -a 0 -s 0x08040000:leave -D $image >/dev/null 2>&1" >/dev/null ||
+    fail "dfu-util's run failed"
+  check_dump "$work/theirs.bin" dfu-util
+  ours_times+=("$(cat "$work/ours.us")") theirs_times+=("$(cat "$work/theirs.us")")
+  round_trips+=("$(field dfu_getstatus_median_ms "$ours")") transfer_times+=("$(field dfu_transfer_time_s "$ours")")
+  rm -f "$work/ours.us" "$work/theirs.us"
+done
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-dfu_time=$(sed -n 's/^dfu_time_s: \([0-9.]*\) s$/\1/p' <<<"$ours")
-device_min=$(sed -n 's/^dfu_device_min_s: \([0-9.]*\) s$/\1/p' <<<"$ours")
-awk -v ours="$dfu_time" -v theirs_us="$theirs" -v device="$device_min" 'BEGIN {
-  theirs = theirs_us / 1e6
+mixed=$("$BIN/kelo-sim" --scenario boot --flash-dump "$work/mixed.bin" -- \
+  sh -c "$BIN/dfu_bench probe 1 $size && $BIN/dfu_bench flash $work firmware/bench.bin") ||
+  fail "flash_image's run on the mixed layout failed"
+check_dump "$work/mixed.bin" "flash_image (mixed layout)"
+
+ours_us=$(median "${ours_times[@]}")
+theirs_us=$(median "${theirs_times[@]}")
+round_trip_ms=$(median "${round_trips[@]}")
+wait_s=$(field dfu_device_wait_s "$ours")
+needed=$(field dfu_transfers_needed "$ours")
+for value in "$ours_us" "$theirs_us" "$round_trip_ms" "$wait_s" "$needed"; do
+  [ -n "$value" ] || fail "a figure is missing from the runs' output"
+done
+awk -v ours_us="$ours_us" -v theirs_us="$theirs_us" -v rtt_ms="$round_trip_ms" -v wait_s="$wait_s" \
+  -v needed="$needed" 'BEGIN {
+  ours = ours_us / 1e6; theirs = theirs_us / 1e6
+  floor = wait_s + needed * rtt_ms / 1000
   printf "dfu_time_s: %.3f s\n", ours
   printf "dfu_util_time_s: %.3f s\n", theirs
-  printf "dfu_device_min_s: %.3f s\n", device
-  printf "dfu_vs_device_min: %.3f x\n", ours / device
   printf "dfu_vs_dfu_util: %.3f x\n", ours / theirs
+  printf "dfu_getstatus_median_ms: %.3f ms\n", rtt_ms
+  printf "dfu_transfer_floor_s: %.3f s\n", floor
+  printf "dfu_vs_transfer_floor: %.3f x\n", ours / floor
 }'
-grep -E '^dfu_transfer' <<<"$ours"
+echo "dfu_transfers: $(field dfu_transfers "$ours") transfers"
+echo "dfu_transfers_needed: $needed transfers"
+echo "dfu_transfer_time_s: $(median "${transfer_times[@]}") s"
+echo "dfu_erase_commands: $(field dfu_erase_commands "$mixed") commands"
+echo "dfu_sectors_touched: $(field dfu_sectors_touched "$mixed") sectors"

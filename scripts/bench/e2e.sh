@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# End-to-end figures: e2e_happy_path_s (the demo's walk, start to
-# "completed") and idle_connect_cpu_percent (the program and its WebKit
-# processes waiting in connect-usb with no controller, share of one core).
+# End-to-end figures, each against a floor measured in the same run:
+# e2e_happy_path_s; app_uss_mib and app_pss_vs_bare_webview (memory at the
+# first screen against a bare WebKitGTK window on a static page);
+# idle_connect_vs_bare_spinner and reset_screen_vs_bare_spinner (CPU of the
+# program and its WebKit processes on the connect and reset screens against
+# a bare window showing the same spinner). See scripts/e2e/bench.py.
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 BUILD=${BUILD:-build}

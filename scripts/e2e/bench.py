@@ -1,4 +1,5 @@
-"""End-to-end figures of the real program, one `name: value unit` a line.
+"""End-to-end figures of the real program, one `name: value unit` a line,
+each against its floor measured in the same run.
 
     bench.py [--build DIR] [--idle-seconds N]
 
@@ -6,83 +7,103 @@ e2e_happy_path_s: the demo's walk (emulated controller, scenario "normal",
 screenshots taken), wall time from the driver's start (X server start
 included) to the wizard's state "completed".
 
+app_uss_mib: pages private to the program's own process at the wizard's
+first screen (splash, drivers found). app_pss_vs_bare_webview: proportional
+memory of the program and its web processes there, against a bare WebKitGTK
+window on a static page (kelo-bench-bare-webview).
+
 idle_connect_cpu_percent: the program waiting in "connect-usb" with no
 controller at all (no emulator: the machine's own ports), as a share of one
-core: user + system time of the program and every process below it
-(WebKit's web and network processes), over N seconds after a 2 s settle.
+core: user + system time of the program and every process below it (WebKit's
+web and network processes), over N seconds after a 2 s settle.
+bare_spinner_cpu_percent: the same for a bare WebKitGTK window that shows
+only the wizard's busy spinner. idle_connect_vs_bare_spinner: their ratio.
+reset_screen_vs_bare_spinner: the program on the "reset" screen (a
+controller that sits in its boot loader, kelo-sim --scenario boot; the
+emulator itself not counted) against the same floor.
+
+A subject that crashes, ends, or leaves its screen while it is measured
+fails the bench (a line on standard error, exit status 1).
 """
 
 from __future__ import annotations
 
 import argparse
-import os
 import sys
 import time
 from pathlib import Path
 
+from bare_window import BareWindow
+from process_cost import MeasureFailed, cpu_share, tree_pss_kib, uss_kib
 from walk_runner import run_walk
-from walks import find_walk, press_start
+from walks import FIND_S, PAGE_READY_S, find_walk, press_start
 from wizard_run import RunOptions, WalkFailed, WizardRun
 
-TICKS_PER_SECOND = os.sysconf("SC_CLK_TCK")
+SETTLE_S = 2
+EMULATOR = ("kelo-sim",)
 
 
-def _stat_fields(pid: int) -> list[str] | None:
-    try:
-        text = Path(f"/proc/{pid}/stat").read_text()
-    except OSError:
-        return None
-    # The command name may hold spaces and parentheses: fields start after the last ")".
-    return text[text.rindex(")") + 2:].split()
+def _options(build: Path, artifacts: Path, scenario: str | None) -> RunOptions:
+    return RunOptions(build_dir=build, artifacts=artifacts, scenario=scenario, echo=lambda _: None,
+                      screenshots=False)
 
 
-def process_tree(root: int) -> dict[int, str]:
-    """root and all its descendants, pid to command name."""
-    children: dict[int, list[int]] = {}
-    for entry in os.listdir("/proc"):
-        if entry.isdigit() and (fields := _stat_fields(int(entry))) is not None:
-            children.setdefault(int(fields[1]), []).append(int(entry))
-    tree, todo = {}, [root]
-    while todo:
-        pid = todo.pop()
-        try:
-            tree[pid] = Path(f"/proc/{pid}/comm").read_text().strip()
-        except OSError:
-            continue
-        todo += children.get(pid, [])
-    return tree
+def _held(run: WizardRun, state: str) -> None:
+    """The program is still running and still on `state`."""
+    if not run.running():
+        raise MeasureFailed("the program ended while measured")
+    last = run.last_entry()
+    if last is None or last.state != state:
+        raise MeasureFailed(f"the program left {state} for {last.state if last else 'nothing'} while measured")
 
 
-def cpu_ticks(pids) -> dict[int, int]:
-    ticks = {}
-    for pid in pids:
-        if (fields := _stat_fields(pid)) is not None:
-            ticks[pid] = int(fields[11]) + int(fields[12])  # utime + stime
-    return ticks
-
-
-def idle_connect_cpu_percent(build: Path, artifacts: Path, seconds: float) -> tuple[float, str]:
-    options = RunOptions(build_dir=build, artifacts=artifacts, scenario=None, echo=lambda _: None,
-                         screenshots=False)
-    with WizardRun(options) as run:
-        press_start(run)
-        time.sleep(2)  # let the page settle into its find poll
-        tree = process_tree(run.pid)
-        before = cpu_ticks(tree)
-        started = time.monotonic()
-        time.sleep(seconds)
-        tree.update(process_tree(run.pid))
-        after = cpu_ticks(tree)
-        wall = time.monotonic() - started
-        state = run.last_entry().state
+def connect_screen(build: Path, artifacts: Path, seconds: float) -> tuple[int, int, float, str]:
+    """USS of the program and PSS of its tree at the first screen, then its
+    CPU share on the connect screen with no controller."""
+    with WizardRun(_options(build, artifacts, None)) as run:
+        run.wait_state("splash", PAGE_READY_S, drivers=True)
+        run.look()
+        time.sleep(SETTLE_S)
+        _held(run, "splash")
+        uss, pss = uss_kib(run.pid), tree_pss_kib(run.pid)
+        run.press_button("Start")
+        run.wait_state("connect-usb", FIND_S)
+        time.sleep(SETTLE_S)  # let the page settle into its find poll
+        share = cpu_share(run.pid, seconds)
+        _held(run, "connect-usb")
         run.close_window()
-    if state != "connect-usb":
-        raise WalkFailed(f"the program left connect-usb for {state} with no controller attached")
-    share = {}
-    for pid, ticks in after.items():
-        share[tree[pid]] = share.get(tree[pid], 0) + 100.0 * (ticks - before.get(pid, 0)) / TICKS_PER_SECOND / wall
-    breakdown = ", ".join(f"{name} {value:.2f} %" for name, value in sorted(share.items()))
-    return sum(share.values()), breakdown
+    return uss, pss, share.percent, share.breakdown()
+
+
+def reset_screen(build: Path, artifacts: Path, seconds: float) -> tuple[float, str]:
+    """The program's CPU share on the reset screen (the controller waits in
+    its boot loader); the emulator's own is left out."""
+    with WizardRun(_options(build, artifacts, "boot")) as run:
+        press_start(run)
+        run.wait_state("reset", FIND_S)
+        time.sleep(SETTLE_S)
+        share = cpu_share(run.pid, seconds, leave_out=EMULATOR)
+        _held(run, "reset")
+        run.close_window()
+    return share.percent, share.breakdown()
+
+
+def bare_window_cpu(build: Path, artifacts: Path, seconds: float) -> tuple[float, str]:
+    with BareWindow(build, artifacts, "spinner") as window:
+        time.sleep(SETTLE_S)
+        share = cpu_share(window.pid, seconds)
+        if not window.running():
+            raise MeasureFailed("the bare spinner window ended while measured")
+    return share.percent, share.breakdown()
+
+
+def bare_window_pss(build: Path, artifacts: Path) -> int:
+    with BareWindow(build, artifacts, "static") as window:
+        time.sleep(SETTLE_S)
+        pss = tree_pss_kib(window.pid)
+        if not window.running():
+            raise MeasureFailed("the bare static window ended while measured")
+    return pss
 
 
 def main() -> int:
@@ -92,22 +113,60 @@ def main() -> int:
     args = parser.parse_args()
     build = args.build.resolve()
     artifacts = build / "artifacts" / "bench-e2e"
+    seconds = args.idle_seconds
     status = 0
+
+    def failed(what: str, error: Exception) -> None:
+        nonlocal status
+        print(f"e2e bench: FAILED: {what}: {error}", file=sys.stderr, flush=True)
+        status = 1
 
     result = run_walk(find_walk("happy-path"), build, artifacts / "happy-path", lambda _: None, screenshots=True)
     if result.passed and result.completed_after_s is not None:
         print(f"e2e_happy_path_s: {result.completed_after_s:.1f} s", flush=True)
     else:
-        print(f"e2e bench: the happy path failed: {result.message}", file=sys.stderr)
-        status = 1
+        failed("the happy path", RuntimeError(result.message))
 
+    app = bare_spinner = reset = bare_static_pss = None
     try:
-        percent, breakdown = idle_connect_cpu_percent(build, artifacts / "idle-connect", args.idle_seconds)
-        print(f"idle_connect_cpu_percent: {percent:.2f} %", flush=True)
-        print(f"e2e bench: idle share over {args.idle_seconds:.0f} s by process: {breakdown}", file=sys.stderr)
-    except WalkFailed as error:
-        print(f"e2e bench: the idle measurement failed: {error}", file=sys.stderr)
-        status = 1
+        app = connect_screen(build, artifacts / "connect-screen", seconds)
+    except (WalkFailed, MeasureFailed) as error:
+        failed("the program on its first and connect screens", error)
+    try:
+        bare_spinner = bare_window_cpu(build, artifacts / "bare-spinner", seconds)
+    except (MeasureFailed, RuntimeError, OSError) as error:
+        failed("the bare spinner window", error)
+    try:
+        reset = reset_screen(build, artifacts / "reset-screen", seconds)
+    except (WalkFailed, MeasureFailed) as error:
+        failed("the program on the reset screen", error)
+    try:
+        bare_static_pss = bare_window_pss(build, artifacts / "bare-static")
+    except (MeasureFailed, RuntimeError, OSError) as error:
+        failed("the bare static window", error)
+
+    if app is not None:
+        uss, pss, percent, breakdown = app
+        print(f"app_uss_mib: {uss / 1024:.1f} MiB")
+        print(f"app_pss_mib: {pss / 1024:.1f} MiB")
+        print(f"idle_connect_cpu_percent: {percent:.2f} %")
+        print(f"e2e bench: connect screen over {seconds:.0f} s by process: {breakdown}", file=sys.stderr)
+        if bare_static_pss:
+            print(f"bare_webview_pss_mib: {bare_static_pss / 1024:.1f} MiB")
+            print(f"app_pss_vs_bare_webview: {pss / bare_static_pss:.2f} x")
+    if bare_spinner is not None and bare_spinner[0] <= 0:
+        failed("the bare spinner window", MeasureFailed("it used no CPU at all: its spinner did not run"))
+    elif bare_spinner is not None:
+        floor, breakdown = bare_spinner
+        print(f"bare_spinner_cpu_percent: {floor:.2f} %")
+        print(f"e2e bench: bare spinner over {seconds:.0f} s by process: {breakdown}", file=sys.stderr)
+        if app is not None:
+            print(f"idle_connect_vs_bare_spinner: {app[2] / floor:.2f} x")
+        if reset is not None:
+            print(f"reset_screen_cpu_percent: {reset[0]:.2f} %")
+            print(f"reset_screen_vs_bare_spinner: {reset[0] / floor:.2f} x")
+            print(f"e2e bench: reset screen over {seconds:.0f} s by process: {reset[1]}", file=sys.stderr)
+    sys.stdout.flush()
     return status
 
 

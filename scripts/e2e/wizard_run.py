@@ -145,6 +145,9 @@ class WizardRun:
     def pid(self) -> int:
         return self._process.pid
 
+    def running(self) -> bool:
+        return self._process.poll() is None
+
     def elapsed(self) -> float:
         return time.monotonic() - self.started_at
 

@@ -6,19 +6,23 @@
 # Usage: build-deps.sh DEPS_DIR
 # Leaves DEPS_DIR/prefix/{include,lib}; does nothing when they are there
 # already. Sources are fetched with a private apt configuration (deb-src
-# lines of its own); nothing under /etc/apt changes.
+# lines of its own); nothing under /etc/apt changes. The libraries are built
+# in a folder of this run's own and moved into place whole at the end, so
+# that builds sharing DEPS_DIR (a cache outside the clone) never see half.
 set -euo pipefail
-DEPS=$(realpath -m "${1:?usage: build-deps.sh DEPS_DIR}")
+FINAL=$(realpath -m "${1:?usage: build-deps.sh DEPS_DIR}")
 HERE=$(cd "$(dirname "$0")" && pwd)
 TOOLCHAIN=$HERE/../../cmake/mingw-w64-x86_64.cmake
-PREFIX=$DEPS/prefix
-STAMP=$PREFIX/.kelo-deps-1
+STAMP_NAME=.kelo-deps-1
 HOST=x86_64-w64-mingw32
 JOBS=${JOBS:-2}
 
-if [ -f "$STAMP" ]; then exit 0; fi
-echo "windows deps: building libusb, libserialport and brotli in $DEPS"
-rm -rf "$DEPS/src" "$DEPS/build" "$PREFIX"
+if [ -f "$FINAL/prefix/$STAMP_NAME" ]; then exit 0; fi
+echo "windows deps: building libusb, libserialport and brotli for $FINAL"
+mkdir -p "$(dirname "$FINAL")"
+DEPS=$(mktemp -d "$FINAL.partial.XXXXXX")
+chmod 755 "$DEPS"  # apt fetches as its own user
+PREFIX=$DEPS/prefix
 mkdir -p "$DEPS/apt/lists/partial" "$DEPS/apt/cache/archives/partial" "$DEPS/src" "$DEPS/build" "$PREFIX"
 
 cat >"$DEPS/apt/sources.sources" <<'EOS'
@@ -69,7 +73,11 @@ install -d "$PREFIX/lib" "$PREFIX/include"
 install -m644 "$DEPS/build/brotli/libbrotlidec-static.a" "$DEPS/build/brotli/libbrotlicommon-static.a" "$PREFIX/lib/"
 cp -r "$DEPS/src/brotli-1.0.9/c/include/brotli" "$PREFIX/include/"
 
+touch "$PREFIX/$STAMP_NAME"
+# Into place; when another build got there first, its libraries serve.
+mkdir -p "$FINAL"
+rm -rf "$FINAL/prefix"
+mv -T "$PREFIX" "$FINAL/prefix" 2>/dev/null || [ -f "$FINAL/prefix/$STAMP_NAME" ]
 # Sources and object files are not needed once the libraries are installed.
-rm -rf "$DEPS/src" "$DEPS/build" "$DEPS/apt/cache"
-touch "$STAMP"
+rm -rf "$DEPS"
 echo "windows deps: done"
