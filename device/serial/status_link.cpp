@@ -21,8 +21,11 @@ std::unique_ptr<SerialPort> try_open(SerialBackend& serial, std::string& port_na
   }
   port_name = found->second.portName;
   auto port = open_link_port(serial, port_name);
-  if (!port) why_not = "port " + port_name + " could not be opened";
-  return port;
+  if (!port) {
+    why_not = "port " + port_name + " could not be opened (" + std::string(describe(port.error())) + ")";
+    return nullptr;
+  }
+  return std::move(*port);
 }
 
 // One byte of the handshake hunt. A failed port fails every read at once:
@@ -51,9 +54,10 @@ DeviceError link_error(HandshakeMiss miss) {
 
 }  // namespace
 
-std::unique_ptr<SerialPort> open_link_port(SerialBackend& serial, const std::string& name) {
+std::expected<std::unique_ptr<SerialPort>, SerialFailure> open_link_port(SerialBackend& serial,
+                                                                         const std::string& name) {
   auto port = serial.open(name, kStatusLinkSettings);
-  if (!port) return nullptr;
+  if (!port) return std::unexpected(port.error());
   // The setup image talks once DTR is up; a port that refuses it may still work.
   (void)(*port)->set_dtr(true);
   return std::move(*port);

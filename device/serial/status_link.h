@@ -36,7 +36,8 @@ asio::awaitable<std::expected<std::unique_ptr<SerialPort>, DeviceError>> open_st
 
 // Opens the controller's port `name` with the link's settings and raises DTR
 // (a port that refuses DTR may still work). Null when it cannot be opened.
-std::unique_ptr<SerialPort> open_link_port(SerialBackend& serial, const std::string& name);
+std::expected<std::unique_ptr<SerialPort>, SerialFailure> open_link_port(SerialBackend& serial,
+                                                                         const std::string& name);
 
 // Why an open port gave no handshake.
 enum class HandshakeMiss : std::uint8_t {

@@ -17,8 +17,8 @@ asio::awaitable<std::expected<std::unique_ptr<SerialPort>, DeviceError>> reopen_
 
       if (auto port = open_link_port(services.serial, found->second.portName)) {
         const auto hunt_end = std::min(deadline, clock.now() + kHandshakeWindow);
-        auto answered = co_await answer_handshake(*port, clock, hunt_end);
-        if (answered) co_return std::move(port);
+        auto answered = co_await answer_handshake(**port, clock, hunt_end);
+        if (answered) co_return std::move(*port);
         if (answered.error() == HandshakeMiss::AnswerFailed) {
           co_return std::unexpected(DeviceError::CommunicationError);
         }

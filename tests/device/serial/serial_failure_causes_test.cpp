@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(Causes, StatusLinkCause,
                                                config.faults.vanish.push_back({sim::Phase::Handshake, 1});
                                                bench.add_controller(config);
                                              },
-                                             DeviceError::Timeout,
+                                             DeviceError::Disconnected,
                                              {"vanished during the handshake"}},
                                          LinkCase{"SetupImageStaysSilent",
                                                   [](sim::TestRig& bench) {
