@@ -22,7 +22,9 @@ TEST_P(ResourceFolder, IsTheExecutablesAbsoluteFolderOrAStopNeverTheCurrentFolde
 INSTANTIATE_TEST_SUITE_P(
     Table, ResourceFolder,
     testing::Values(
-        FolderCase{"absolute", std::filesystem::path("/opt/kelo"), std::filesystem::path("/opt/kelo")},
+        // Absolute on every system ("/opt/kelo" has no drive on Windows).
+        FolderCase{"absolute", std::filesystem::temp_directory_path() / "kelo",
+                   std::filesystem::temp_directory_path() / "kelo"},
         FolderCase{
             "unreadable", std::unexpected(std::string("cannot find the program's folder: Permission denied")),
             std::unexpected(
