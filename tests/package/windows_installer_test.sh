@@ -173,7 +173,12 @@ check "the Start-menu shortcut is gone" test ! -e "$shortcut"
 check "the drivers folder is left alone" test -f "$drivers/dpinst-x64.exe"
 rm -f "$instdir/notes.txt"
 rmdir "$instdir" 2>/dev/null
-new_files=$(snapshot | comm -13 "$work/before" - | tr '\n' ' ')
+# Not the installer's: the run logs the program wrote when it was started
+# above (the user's data), and the shared known folder AppData/Local/Programs
+# that the installation folder sits in.
+new_files=$(snapshot | comm -13 "$work/before" - |
+  grep -v -e '/AppData/Local/KELO Vostrel Factory Reset\(/logs\(/run-[^/]*\.log\)\?\)\?$' \
+    -e '/AppData/Local/Programs$' | tr '\n' ' ')
 check "nothing else of it is left in the prefix's drive${new_files:+: $new_files}" test -z "$new_files"
 
 scripts/windows/wine-session.sh stop "$BUILD_WIN"
