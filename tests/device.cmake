@@ -24,9 +24,7 @@ add_executable(dfu_probe ${CMAKE_CURRENT_SOURCE_DIR}/device/dfu/system/dfu_probe
 target_link_libraries(dfu_probe PRIVATE kelo_device_platform)
 
 add_executable(dfu_system_tests ${CMAKE_CURRENT_SOURCE_DIR}/device/dfu/system/dfu_system_test.cpp)
-target_link_libraries(dfu_system_tests PRIVATE GTest::gtest GTest::gtest_main GTest::gmock)
-target_compile_definitions(dfu_system_tests PRIVATE KELO_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}"
-  KELO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+target_link_libraries(dfu_system_tests PRIVATE kelo_test_build_paths GTest::gtest GTest::gtest_main GTest::gmock)
 add_dependencies(dfu_system_tests kelo-sim dfu_probe kelo_sim_serial_probe)
 gtest_discover_tests(dfu_system_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "system;bindings" TIMEOUT 150)
 

@@ -19,13 +19,10 @@ if(TARGET kelo_asset_packing)
   list(APPEND host_test_libs kelo_asset_packing)
 endif()
 kelo_add_test(host_tests SOURCES ${host_test_sources} LIBS ${host_test_libs})
-target_compile_definitions(host_tests PRIVATE
-  KELO_TEST_ASSET_FIXTURE="${CMAKE_CURRENT_SOURCE_DIR}/assets/asset_fixture"
-  KELO_ASSETS_ARE_PLACEHOLDER=$<BOOL:${KELO_ASSETS_ARE_PLACEHOLDER}>)
+target_compile_definitions(host_tests PRIVATE KELO_ASSETS_ARE_PLACEHOLDER=$<BOOL:${KELO_ASSETS_ARE_PLACEHOLDER}>)
 if(NOT WIN32)
   # The rules' text compiled into the program, and the file it comes from.
   add_dependencies(host_tests kelo_udev_rules)
-  target_compile_definitions(host_tests PRIVATE KELO_UDEV_RULES_SOURCE="${KELO_UDEV_RULES_SOURCE}")
 endif()
 
 if(TARGET kelo-page-bridge)

@@ -23,8 +23,6 @@ target_link_libraries(kelo_sim_backend_probe PRIVATE kelo_device_platform)
 
 add_executable(kelo_sim_system_tests ${CMAKE_CURRENT_SOURCE_DIR}/sim/umockdev/system/kelo_sim_test.cpp)
 target_include_directories(kelo_sim_system_tests PRIVATE ${CMAKE_SOURCE_DIR})
-target_link_libraries(kelo_sim_system_tests PRIVATE GTest::gtest GTest::gtest_main GTest::gmock)
-target_compile_definitions(kelo_sim_system_tests PRIVATE KELO_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}"
-  KELO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+target_link_libraries(kelo_sim_system_tests PRIVATE kelo_test_build_paths GTest::gtest GTest::gtest_main GTest::gmock)
 add_dependencies(kelo_sim_system_tests kelo-sim kelo_sim_serial_probe kelo_sim_usb_probe kelo_sim_backend_probe)
 gtest_discover_tests(kelo_sim_system_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "system;bindings" TIMEOUT 120)

@@ -61,16 +61,14 @@ add_executable(windows_webview2_host_tests
   ${webview2_stubs})
 target_include_directories(windows_webview2_host_tests PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(windows_webview2_host_tests PRIVATE
-  kelo_window_host kelo_test_asset_table GTest::gtest GTest::gtest_main GTest::gmock)
+  kelo_window_host kelo_test_asset_table kelo_test_build_paths GTest::gtest GTest::gtest_main GTest::gmock)
 set_property(GLOBAL APPEND PROPERTY KELO_UNIT_TEST_PROGRAMS windows_webview2_host_tests)
 add_test(NAME windows_webview2_host_tests
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/run_on_window_desktop.sh ${CMAKE_BINARY_DIR}/wine-run.sh
           $<TARGET_FILE:windows_webview2_host_tests> ${CMAKE_BINARY_DIR}/test-reports/windows_webview2_host_tests.xml)
 set_tests_properties(windows_webview2_host_tests PROPERTIES LABELS unit)
 target_include_directories(windows_webview2_host_tests PRIVATE ${webview2_double_dir})
-target_compile_definitions(windows_webview2_host_tests PRIVATE
-  KELO_TEST_ASSET_FIXTURE="${CMAKE_CURRENT_SOURCE_DIR}/assets/asset_fixture"
-  KELO_WEBVIEW2_TARGET_VERSION="${KELO_WEBVIEW2_TARGET_VERSION}")
+target_compile_definitions(windows_webview2_host_tests PRIVATE KELO_WEBVIEW2_TARGET_VERSION="${KELO_WEBVIEW2_TARGET_VERSION}")
 
 # The application itself starts under Windows (its manifest and static run
 # time load) and, with no WebView2 Runtime under Wine, stops with status 1

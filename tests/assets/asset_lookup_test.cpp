@@ -8,6 +8,7 @@
 #include "assets/asset_decompress.h"
 #include "assets/asset_lookup.h"
 #include "assets/media_type.h"
+#include "tests/support/build_paths.h"
 
 namespace kelo::assets {
 const AssetTable& test_asset_table();  // generated from tests/host/asset_fixture
@@ -79,7 +80,7 @@ TEST(AssetLookup, FailsWhenTheTableHasNoPage) {
 }
 
 std::vector<std::uint8_t> read_fixture(std::string_view path) {
-  std::ifstream in(std::string(KELO_TEST_ASSET_FIXTURE) + std::string(path), std::ios::binary);
+  std::ifstream in(kelo::test::asset_fixture_dir() + std::string(path), std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 

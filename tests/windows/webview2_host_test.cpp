@@ -18,6 +18,7 @@
 #include "host/window/windows/wide_text.h"
 #include "tests/support/listing_serial_backend.h"
 #include "tests/windows/webview2_double/webview2_double.h"
+#include "tests/support/build_paths.h"
 
 namespace kelo::assets {
 const AssetTable& test_asset_table();  // generated from tests/host/asset_fixture
@@ -42,7 +43,7 @@ class NoDrivers final : public DriverOperations {
 };
 
 std::vector<std::uint8_t> fixture_file(const std::string& relative) {
-  std::ifstream file(std::string(KELO_TEST_ASSET_FIXTURE) + "/" + relative, std::ios::binary);
+  std::ifstream file(kelo::test::asset_fixture_dir() + "/" + relative, std::ios::binary);
   EXPECT_TRUE(file) << relative;
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }

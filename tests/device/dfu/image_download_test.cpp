@@ -6,6 +6,7 @@
 #include "tests/device/dfu/dfu_test_support.h"
 #include "tests/support/run_task.h"
 #include "sim/in_process/test_rig.h"
+#include "tests/support/build_paths.h"
 
 namespace kelo::device {
 namespace {
@@ -205,7 +206,7 @@ TEST_F(FlashImageEdges, MissingImageIsFileNotFoundAfterTheOpen) {
 
 TEST_F(FlashImageEdges, SampleImagesRunAfterTheirDownload) {
   auto& controller = add_boot_loader();
-  const auto samples = std::filesystem::path(KELO_SOURCE_DIR) / "resources";
+  const auto samples = std::filesystem::path(kelo::test::source_dir()) / "resources";
   ASSERT_TRUE(flash(samples, "firmware/setup.bin"));
   bench.run_for(std::chrono::seconds(2));
   EXPECT_EQ(controller.mode(), sim::Mode::Setup);

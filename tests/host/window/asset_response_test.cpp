@@ -9,6 +9,7 @@
 #include "assets/path_hash.h"
 #include "host/window/asset_response.h"
 #include "host/window/content_security_policy.h"
+#include "tests/support/build_paths.h"
 
 namespace kelo::assets {
 const AssetTable& test_asset_table();  // generated from tests/host/asset_fixture
@@ -18,7 +19,7 @@ namespace kelo::host {
 namespace {
 
 std::vector<std::uint8_t> fixture_file(const std::string& relative) {
-  std::ifstream file(std::string(KELO_TEST_ASSET_FIXTURE) + "/" + relative, std::ios::binary);
+  std::ifstream file(kelo::test::asset_fixture_dir() + "/" + relative, std::ios::binary);
   EXPECT_TRUE(file) << relative;
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "sim/model/firmware_image.h"
+#include "tests/support/build_paths.h"
 
 namespace kelo::sim {
 namespace {
@@ -69,7 +70,7 @@ struct SampleCase {
 class ShippedSample : public testing::TestWithParam<SampleCase> {};
 
 TEST_P(ShippedSample, IsWhatTheGeneratorMakes) {
-  const auto bytes = read_file(std::string(KELO_SOURCE_DIR) + "/resources/firmware/" + GetParam().file);
+  const auto bytes = read_file(kelo::test::source_dir() + "/resources/firmware/" + GetParam().file);
   ASSERT_EQ(bytes.size(), GetParam().length);
   EXPECT_NE(bytes.size() % 2048, 0u) << "the last DFU block must be a short one";
   EXPECT_EQ(identify_image(bytes), GetParam().kind);

@@ -6,12 +6,13 @@
 #include <iterator>
 
 #include "tests/sim/model/scripted_host.h"
+#include "tests/support/build_paths.h"
 
 namespace kelo::sim {
 namespace {
 
 std::vector<std::uint8_t> shipped(const std::string& name) {
-  std::ifstream in(std::string(KELO_SOURCE_DIR) + "/resources/firmware/" + name, std::ios::binary);
+  std::ifstream in(kelo::test::source_dir() + "/resources/firmware/" + name, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 

@@ -13,6 +13,7 @@
 #include <iterator>
 #include <string>
 #include <vector>
+#include "tests/support/build_paths.h"
 
 namespace {
 
@@ -44,8 +45,8 @@ std::vector<std::uint8_t> read_file(const std::filesystem::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::string bin(const std::string& program) { return std::string(KELO_BIN_DIR) + "/" + program; }
-const std::string kResources = std::string(KELO_SOURCE_DIR) + "/resources";
+std::string bin(const std::string& program) { return kelo::test::bin_dir() + "/" + program; }
+const std::string kResources = kelo::test::source_dir() + "/resources";
 
 struct SystemCase {
   const char* name;

@@ -6,6 +6,7 @@
 #include "device/usb_identity.h"
 #include "host/drivers/linux/udev_rules_text.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/build_paths.h"
 
 namespace kelo {
 namespace {
@@ -48,7 +49,7 @@ TEST(UdevRulesFile, GivesTheSeatUserEveryControllerIdentityAsUsbDeviceAndSerialP
 
 // The program writes the text it carries; packages install the file.
 TEST(UdevRulesFile, CompiledTextIsTheShippedFile) {
-  EXPECT_EQ(std::string(host::kUdevRulesText), test::read_file(KELO_UDEV_RULES_SOURCE));
+  EXPECT_EQ(std::string(host::kUdevRulesText), test::read_file(kelo::test::udev_rules_source()));
 }
 
 TEST(UdevRulesFile, GrantsNothingElse) {

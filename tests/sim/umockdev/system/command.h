@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/build_paths.h"
+
 // Runs a shell command line and keeps what it printed (standard error
 // included) and its exit code.
 struct CommandResult {
@@ -27,7 +29,7 @@ inline CommandResult run_command(const std::string& command_line) {
   return result;
 }
 
-inline std::string bin(const std::string& program) { return std::string(KELO_BIN_DIR) + "/" + program; }
+inline std::string bin(const std::string& program) { return kelo::test::bin_dir() + "/" + program; }
 
 // kelo-sim with the scenario's timings scaled down; `timeout` keeps a hung
 // run from hanging the suite.

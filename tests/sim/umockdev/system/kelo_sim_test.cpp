@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/sim/umockdev/system/command.h"
+#include "tests/support/build_paths.h"
 
 namespace {
 
@@ -114,7 +115,7 @@ TEST(KeloSimSerial, SetupImageTalksOverTheSerialPortAndATouchRightAfterTheCloseI
   // As an installer does it: the status link is closed and the same port
   // touched at once; the touch must not find the port still held.
   const auto run = run_command(kelo_sim("--scenario boot -- sh -c 'dfu-util -a 0 -s 0x08040000:leave -D " +
-                                        std::string(KELO_SOURCE_DIR) + "/resources/firmware/setup.bin && " +
+                                        kelo::test::source_dir() + "/resources/firmware/setup.bin && " +
                                         bin("kelo_sim_serial_probe") + " status-touch 10000'"));
   ASSERT_EQ(run.exit_code, 0) << run.output;
   EXPECT_THAT(run.output, HasSubstr("handshake\nstatus 10\nstatus 11\nstatus 20\nstatus 21\n"
@@ -129,7 +130,7 @@ std::string start_and_wait_for(const std::string& program, const std::string& lo
 }
 
 std::string firmware(const std::string& name) {
-  return std::string(KELO_SOURCE_DIR) + "/resources/firmware/" + name;
+  return kelo::test::source_dir() + "/resources/firmware/" + name;
 }
 
 TEST(KeloSimScenario, MemoryErrorTheFirstTimeAndSuccessAfterTheManualPath) {
