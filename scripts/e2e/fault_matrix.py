@@ -407,6 +407,8 @@ def run_case(case: Case, build: Path, artifacts: Path) -> CaseResult:
         except WalkFailed as error:
             failure = str(error)
             echo(f"{run.elapsed():6.1f} s  FAILED: {failure}")
+            for line in run.diagnose():
+                echo(f"{'':10}{line}")
         code = run.close_window()
         if failure is None and code != 0:
             failure = f"the program (under kelo-sim) ended with exit code {code}; see {folder / 'stderr.txt'}"

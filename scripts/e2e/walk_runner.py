@@ -34,6 +34,8 @@ def run_walk(walk: Walk, build_dir: Path, artifacts: Path, echo: Callable[[str],
         except WalkFailed as error:
             failure = str(error)
             echo(f"{run.elapsed():6.1f} s  FAILED: {failure}")
+            for line in run.diagnose():
+                echo(f"{'':10}{line}")
             run.screenshot("failure")
         code = run.close_window()
         if failure is None:

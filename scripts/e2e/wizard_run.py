@@ -23,7 +23,7 @@ from pathlib import Path
 from typing import Callable
 
 from state_trace import TraceEntry, TraceParser, summarise
-from x_display import Window, XDisplay
+from x_display import DisplayError, Window, XDisplay
 
 WINDOW_TITLE = "KELO Vostrel Factory Reset"
 PROGRAM_START_ADDRESS = 0x08040000
@@ -371,6 +371,23 @@ class WizardRun:
 
     # --- the end ---
 
+    def diagnose(self) -> list[str]:
+        """What a failed walk's report needs to tell a stuck program from a stuck page: the
+        window, the processes still alive below the run, and the last lines of standard error."""
+        lines = []
+        try:
+            window = self._window or self._display.find_window(WINDOW_TITLE)
+        except DisplayError as error:
+            window = None
+            lines.append(f"the display does not answer: {error}")
+        lines.append(f"window \"{WINDOW_TITLE}\": {'on screen' if window else 'none'}")
+        alive = _descendants(self._process.pid) if self.running() else []
+        lines.append("processes alive: " + (", ".join(alive) if alive else "none"))
+        self._stderr_file.flush()
+        tail = (self.options.artifacts / "stderr.txt").read_text(errors="replace").splitlines()[-12:]
+        lines += ["standard error, last lines:"] + [f"  {line}" for line in tail]
+        return lines
+
     def close_window(self, timeout: float = 15) -> int:
         """Closes the window as a person would; ends the process if it stays."""
         self.options.echo(f"{self.elapsed():6.1f} s  >> the user closes the window")
@@ -403,6 +420,29 @@ class WizardRun:
         first = next(i for i, (a, b) in enumerate(zip(held, image)) if a != b)
         return False, (f"the flash does not hold firmware/program.bin at 0x{PROGRAM_START_ADDRESS:08X}: "
                        f"first difference at 0x{PROGRAM_START_ADDRESS + first:08X}")
+
+
+def _descendants(pid: int) -> list[str]:
+    """"name[pid]" of a process and all below it, from /proc."""
+    children: dict[int, list[int]] = {}
+    names: dict[int, str] = {}
+    for stat in Path("/proc").glob("[0-9]*/stat"):
+        try:
+            text = stat.read_text()
+        except OSError:
+            continue
+        name = text[text.index("(") + 1:text.rindex(")")]
+        fields = text[text.rindex(")") + 2:].split()
+        child = int(stat.parent.name)
+        names[child] = f"{name}[{child}] {fields[0]}"
+        children.setdefault(int(fields[1]), []).append(child)
+    found, todo = [], [pid]
+    while todo:
+        current = todo.pop()
+        if current in names:
+            found.append(names[current])
+        todo += children.get(current, [])
+    return found
 
 
 def _screen_suffix(entry: TraceEntry) -> str:
