@@ -17,6 +17,7 @@
 #include "sim/kelo_sim/child_process.h"
 #include "sim/kelo_sim/control_command.h"
 #include "sim/kelo_sim/control_fifo.h"
+#include "sim/kelo_sim/session_bus.h"
 #include "sim/kelo_sim/text_format.h"
 #include "device/clock.h"
 #include "sim/model/emulator.h"
@@ -244,8 +245,11 @@ int run_testbed(const Options& options, const Scenario& scenario) {
       say("cannot set up the testbed: " + started.error());
     } else {
       log("scenario " + std::string(scenario.name) + ", control FIFO " + control->path().string());
-      auto child = ChildProcess::spawn(
-          options.program, preloaded_environment(environ, {"KELO_SIM_CONTROL=" + control->path().string()}));
+      std::vector<std::string> extra{"KELO_SIM_CONTROL=" + control->path().string()};
+      if (auto bus = session_bus_entry(std::getenv("DBUS_SESSION_BUS_ADDRESS"),
+                                       std::getenv("XDG_RUNTIME_DIR"), testbed_root / "no-session-bus"))
+        extra.push_back(std::move(*bus));
+      auto child = ChildProcess::spawn(options.program, preloaded_environment(environ, extra));
       if (!child) {
         say(child.error());
         status = child.error().find("No such file") != std::string::npos ? kProgramNotFound : kCannotRun;
