@@ -136,7 +136,7 @@ std::expected<ControlCommand, std::string> parse_control_command(std::string_vie
   const std::string_view word = w.front();
 
   if (word == "press-reset") {
-    ControlCommand command{ControlCommand::Kind::PressReset, 1};
+    ControlCommand command{.kind = ControlCommand::Kind::PressReset};
     if (w.size() > 2) return std::unexpected("press-reset takes one number");
     if (w.size() == 2) {
       const auto presses = number<int>(w[1], 1, kMostPresses);
