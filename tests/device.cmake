@@ -26,7 +26,9 @@ target_link_libraries(dfu_probe PRIVATE kelo_device_platform)
 add_executable(dfu_system_tests ${CMAKE_CURRENT_SOURCE_DIR}/device/dfu/system/dfu_system_test.cpp)
 target_link_libraries(dfu_system_tests PRIVATE kelo_test_build_paths GTest::gtest GTest::gtest_main GTest::gmock)
 add_dependencies(dfu_system_tests kelo-sim dfu_probe kelo_sim_serial_probe)
-gtest_discover_tests(dfu_system_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "system;bindings" TIMEOUT 150)
+# One label: a list of labels does not survive test discovery (it is written
+# out unquoted, and only its first item stays a label).
+gtest_discover_tests(dfu_system_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS bindings TIMEOUT 150)
 
 add_executable(status_reset_probe ${CMAKE_CURRENT_SOURCE_DIR}/device/system/reset_probe.cpp)
 target_link_libraries(status_reset_probe PRIVATE kelo_device_platform)

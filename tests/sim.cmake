@@ -25,4 +25,6 @@ add_executable(kelo_sim_system_tests ${CMAKE_CURRENT_SOURCE_DIR}/sim/umockdev/sy
 target_include_directories(kelo_sim_system_tests PRIVATE ${CMAKE_SOURCE_DIR})
 target_link_libraries(kelo_sim_system_tests PRIVATE kelo_test_build_paths GTest::gtest GTest::gtest_main GTest::gmock)
 add_dependencies(kelo_sim_system_tests kelo-sim kelo_sim_serial_probe kelo_sim_usb_probe kelo_sim_backend_probe)
-gtest_discover_tests(kelo_sim_system_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "system;bindings" TIMEOUT 120)
+# One label: a list of labels does not survive test discovery (it is written
+# out unquoted, and only its first item stays a label).
+gtest_discover_tests(kelo_sim_system_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS bindings TIMEOUT 120)

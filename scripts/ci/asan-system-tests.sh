@@ -14,7 +14,8 @@ cmake --build "$BUILD" -j 2 --target "${targets[@]}"
 # The tests start the programs of $BUILD/bin; each must carry ASan, or the
 # stage would pass over unsanitized code.
 for program in kelo-sim dfu_probe status_reset_probe kelo_sim_backend_probe; do
-  if ! ldd "$BUILD/bin/$program" | grep -q 'libasan\.so'; then
+  # (grep reads all of ldd's output: with -q, ldd could die of a closed pipe.)
+  if ! ldd "$BUILD/bin/$program" | grep 'libasan\.so' >/dev/null; then
     echo "$BUILD/bin/$program is not built with AddressSanitizer" >&2
     exit 1
   fi

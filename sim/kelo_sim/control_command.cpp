@@ -136,7 +136,8 @@ std::expected<ControlCommand, std::string> parse_control_command(std::string_vie
   const std::string_view word = w.front();
 
   if (word == "press-reset") {
-    ControlCommand command{.kind = ControlCommand::Kind::PressReset};
+    ControlCommand command;
+    command.kind = ControlCommand::Kind::PressReset;
     if (w.size() > 2) return std::unexpected("press-reset takes one number");
     if (w.size() == 2) {
       const auto presses = number<int>(w[1], 1, kMostPresses);
