@@ -27,6 +27,7 @@ from __future__ import annotations
 
 import argparse
 import os
+import re
 import subprocess
 import sys
 import threading
@@ -446,9 +447,22 @@ def run_case(case: Case, build: Path, artifacts: Path) -> CaseResult:
     return CaseResult(case, failure is None, failure or "passed", took, log)
 
 
+def first_found(run: WizardRun) -> int | None:
+    """Which controller the wizard found first: the serial number of the first
+    find_device answer in the program's run log (kelo-sim numbers controller N
+    KV-00000N)."""
+    for log in run.run_logs():
+        for line in log.read_text(errors="replace").splitlines():
+            found = re.search(r'find_device resolved .*"serial":"KV-(\d+)"', line)
+            if found:
+                return int(found.group(1))
+    return None
+
+
 def one_flash_reset(run: WizardRun) -> tuple[bool, str]:
-    """With several controllers: firmware/program.bin in exactly one flash,
-    every other flash byte for byte as the emulator made it."""
+    """With several controllers: firmware/program.bin in exactly one flash, that
+    of the controller the wizard found first, every other flash byte for byte as
+    the emulator made it."""
     try:
         untouched = run.untouched_flashes()
     except (WalkFailed, OSError, subprocess.TimeoutExpired) as error:
@@ -459,6 +473,10 @@ def one_flash_reset(run: WizardRun) -> tuple[bool, str]:
     if len(reset) != 1:
         told = "; ".join(f"controller {n}: {message}" for n, (_, message) in enumerate(verdicts, 1))
         return False, f"firmware/program.bin is in {len(reset)} of the {len(dumps)} flashes ({told})"
+    found = first_found(run)
+    if found != reset[0]:
+        return False, (f"firmware/program.bin is in controller {reset[0]}'s flash, but the wizard found "
+                       f"{'no controller' if found is None else f'controller {found}'} first")
     for n, (dump, before) in enumerate(zip(dumps, untouched), 1):
         if n == reset[0]:
             continue
