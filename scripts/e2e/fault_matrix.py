@@ -14,7 +14,8 @@ and drives the wizard as a person would. It then checks:
   count before the case, once the command has answered;
 - where a person could recover (plug the cable back, "Try again", the reset
   button), the recovery ends in "completed" with firmware/program.bin in the
-  emulated flash;
+  emulated flash; with several controllers on the bus, in the flash of exactly
+  one of them, every other flash as the emulator made it;
 - no crash: the window closes and the program exits with 0.
 
 The last line is "matrix: N passed, N failed"; the exit code says whether all
@@ -26,6 +27,8 @@ from __future__ import annotations
 
 import argparse
 import os
+import re
+import subprocess
 import sys
 import threading
 import time
@@ -34,7 +37,7 @@ from dataclasses import dataclass, field
 from pathlib import Path
 from typing import Callable
 
-from wizard_run import RunOptions, WalkFailed, WizardRun
+from wizard_run import FLASH_BASE, RunOptions, WalkFailed, WizardRun
 
 TIME_SCALE = 0.2  # the controller's own timings (reboots, flash work, status pauses)
 PAGE_READY_S = 60
@@ -82,6 +85,7 @@ class Case:
     arm_in: str | None = None  # arm on entering this state (default: before "Start")
     settled: bool = True  # at the end no command runs (the descriptor count can be compared)
     after_merge: bool = False  # needs the status link that survives a pulled cable
+    controllers: int = 1  # on the bus, unplugged before "Start" and plugged in together
 
 
 # --- what the person does ---
@@ -144,6 +148,7 @@ def nothing(run: WizardRun) -> None:
 TOUCH, USB_OPEN, ERASE, ADDRESS, BLOCK, END_OF_IMAGE, MANIFEST = (
     "touch", "DFU open", "erase", "set address", "data block", "end of image", "manifestation")
 HANDSHAKE, REPORTS = "status-link handshake", "between status reports"
+SETUP_START = "the setup image's start"
 S, P = "setup", "program"
 
 REPLUG_DOUBLE = "plug back, double press"
@@ -155,6 +160,7 @@ RELEASE_RETRY = "port let go, Try again, double press"
 NONE = ""
 
 AFTER_HANDSHAKE = HANDSHAKE_S + 4  # the 2 s pause after the setup image, then the window
+WHOLE_RESET_S = 45  # from the connect screen to "completed" with no fault (about 9 s at the matrix's scale)
 
 CASES: list[Case] = [
     # enter_boot_mode: the touch of the controller in normal mode.
@@ -238,6 +244,20 @@ CASES: list[Case] = [
     Case("pulled-after-answer-back-3s", "cable pulled, back after 3 s", "after the handshake answer", "normal",
          ["at handshake-answered unplug back 3000"], COMPLETED, "configuration", 60,
          "none: the link waits for it", nothing, after_merge=True),
+    # A controller that comes back under a new port name: the program finds
+    # it anew at every step.
+    Case("renamed-boot-loader", "boot loader under a new port name", f"{S}: {TOUCH}", "normal",
+         ["at touch rename"], COMPLETED, "boot-mode", WHOLE_RESET_S, "none: the boot loader is found anew",
+         nothing),
+    Case("renamed-status-port", "setup image's port under a new name", SETUP_START, "normal",
+         ["at manifest rename"], COMPLETED, "configuration", 60, "none: the status port is found anew", nothing),
+    Case("pulled-in-block-back-renamed", "cable pulled, back after 3 s under a new port name", f"{S}: {BLOCK} 20",
+         "normal", ["at data-block 20 rename", "at data-block 20 unplug back 3000"], SETUP_FAILED,
+         "flash-firmware", QUICK_S, RETRY, try_again),
+    # Two controllers on the bus: the first found is reset, the other is left as it was.
+    Case("two-controllers", "two controllers plugged in at once", "connect", "normal", [], COMPLETED,
+         "connect-usb", WHOLE_RESET_S, "none: the first found is reset, the other's flash untouched", nothing,
+         controllers=2),
 ]
 
 
@@ -362,13 +382,15 @@ def run_case(case: Case, build: Path, artifacts: Path) -> CaseResult:
     started = time.monotonic()
     failure = None
     options = RunOptions(build_dir=build, artifacts=folder, scenario=case.scenario, echo=echo, screenshots=False,
-                         time_scale=TIME_SCALE)
+                         time_scale=TIME_SCALE, controllers=case.controllers)
+    controllers = range(1, case.controllers + 1)
     with WizardRun(options) as run:
         try:
             # The count before the case is taken once the program has run a
             # device command (its runtime and the window's own monitors are
             # up): the cable is out, the wizard polls for the controller.
-            run.unplug()
+            for controller in controllers:
+                run.unplug(controller)
             press_start(run)
             run.wait_state("connect-usb", STEP_S)
             time.sleep(1.5)
@@ -381,7 +403,8 @@ def run_case(case: Case, build: Path, artifacts: Path) -> CaseResult:
             if case.arm_in is None:
                 for line in case.arm:
                     run.inject(line, line)
-            run.plug()
+            for controller in controllers:
+                run.plug(controller)
             if case.arm_in is not None:
                 run.wait_state(case.arm_in, 120)
                 for line in case.arm:
@@ -413,7 +436,7 @@ def run_case(case: Case, build: Path, artifacts: Path) -> CaseResult:
         if failure is None and code != 0:
             failure = f"the program (under kelo-sim) ended with exit code {code}; see {folder / 'stderr.txt'}"
         if failure is None and run.last_entry() is not None and run.last_entry().state == "completed":
-            held, message = run.flash_holds_program()
+            held, message = run.flash_holds_program() if case.controllers == 1 else one_flash_reset(run)
             echo(f"{'':10}{message}")
             if not held:
                 failure = message
@@ -422,6 +445,52 @@ def run_case(case: Case, build: Path, artifacts: Path) -> CaseResult:
     took = time.monotonic() - started
     (folder / "case.log").write_text("\n".join(log) + "\n")
     return CaseResult(case, failure is None, failure or "passed", took, log)
+
+
+def first_found(run: WizardRun) -> int | None:
+    """Which controller the wizard found first: the serial number of the first
+    find_device answer in the program's run log (kelo-sim numbers controller N
+    KV-00000N)."""
+    for log in run.run_logs():
+        for line in log.read_text(errors="replace").splitlines():
+            found = re.search(r'find_device resolved .*"serial":"KV-(\d+)"', line)
+            if found:
+                return int(found.group(1))
+    return None
+
+
+def one_flash_reset(run: WizardRun) -> tuple[bool, str]:
+    """With several controllers: firmware/program.bin in exactly one flash, that
+    of the controller the wizard found first, every other flash byte for byte as
+    the emulator made it."""
+    try:
+        untouched = run.untouched_flashes()
+    except (WalkFailed, OSError, subprocess.TimeoutExpired) as error:
+        return False, f"no flash to compare with: {error}"
+    dumps = run.flash_dumps()
+    verdicts = [run.flash_holds_program(dump) for dump in dumps]
+    reset = [n for n, (held, _) in enumerate(verdicts, 1) if held]
+    if len(reset) != 1:
+        told = "; ".join(f"controller {n}: {message}" for n, (_, message) in enumerate(verdicts, 1))
+        return False, f"firmware/program.bin is in {len(reset)} of the {len(dumps)} flashes ({told})"
+    found = first_found(run)
+    if found != reset[0]:
+        return False, (f"firmware/program.bin is in controller {reset[0]}'s flash, but the wizard found "
+                       f"{'no controller' if found is None else f'controller {found}'} first")
+    for n, (dump, before) in enumerate(zip(dumps, untouched), 1):
+        if n == reset[0]:
+            continue
+        try:
+            after = dump.read_bytes()
+        except OSError as error:
+            return False, f"no flash dump of controller {n}: {error}"
+        if after != before:
+            first = next((i for i, (a, b) in enumerate(zip(after, before)) if a != b), min(len(after), len(before)))
+            return False, (f"controller {reset[0]} was reset, but controller {n}'s flash changed too: first "
+                           f"difference at 0x{FLASH_BASE + first:08X}")
+    return True, (f"controller {reset[0]}'s flash holds firmware/program.bin; the other "
+                  f"{'flash is' if len(dumps) == 2 else 'flashes are'} as the emulator made "
+                  f"{'it' if len(dumps) == 2 else 'them'}")
 
 
 def print_table(cases: list[Case]) -> None:

@@ -48,6 +48,7 @@ class RunOptions:
     screenshots: bool = True  # one per screen as the run goes
     time_scale: float | None = None
     extra_env: dict[str, str] | None = None  # for experiments on the program's surroundings
+    controllers: int = 1  # controllers of the scenario on the emulated bus, each on its own hub port
 
 
 class WizardRun:
@@ -81,7 +82,8 @@ class WizardRun:
         o.artifacts.mkdir(parents=True, exist_ok=True)
         for stale in o.artifacts.glob("*.png"):
             stale.unlink()
-        self.flash_dump.unlink(missing_ok=True)
+        for dump in self.flash_dumps():
+            dump.unlink(missing_ok=True)
         try:
             self._display = XDisplay(str(o.artifacts / "xvfb.log")).__enter__()
             self._start_program()
@@ -100,6 +102,8 @@ class WizardRun:
                        "--verbose"]
             if o.time_scale is not None:
                 command += ["--time-scale", str(o.time_scale)]
+            if o.controllers > 1:
+                command += ["--controllers", str(o.controllers)]
             command += ["--", str(program)]
         env = {k: v for k, v in os.environ.items() if k not in ("WAYLAND_DISPLAY", "KELO_SIM_TIME_SCALE")}
         env.update(self._display.env())
@@ -301,11 +305,12 @@ class WizardRun:
         words = "once" if times == 1 else "twice" if times == 2 else f"{times} times"
         self._tell_controller(f"press-reset {times}", f"presses the controller's reset button {words}")
 
-    def unplug(self) -> None:
-        self._tell_controller("unplug", "pulls the controller's USB cable")
+    def unplug(self, controller: int = 1) -> None:
+        """Pulls the cable of the controller on hub port `controller` (1: the first)."""
+        self._tell_controller(_addressed(controller, "unplug"), f"pulls {_whose(controller)} USB cable")
 
-    def plug(self) -> None:
-        self._tell_controller("plug", "plugs the controller in")
+    def plug(self, controller: int = 1) -> None:
+        self._tell_controller(_addressed(controller, "plug"), f"plugs {_whose(controller)} cable in")
 
     def inject(self, command: str, what: str) -> None:
         """A fault from the world around the controller (kelo-sim's control
@@ -404,11 +409,39 @@ class WizardRun:
         self._reader.join(timeout=10)
         return self.exit_code
 
-    def flash_holds_program(self) -> tuple[bool, str]:
-        """Whether the dumped flash holds firmware/program.bin at 0x08040000."""
+    def flash_dumps(self) -> list[Path]:
+        """Where kelo-sim writes each controller's flash when the program has ended."""
+        count = self.options.controllers
+        if count <= 1:
+            return [self.flash_dump]
+        return [self.flash_dump.with_name(f"{self.flash_dump.name}.{n}") for n in range(1, count + 1)]
+
+    def untouched_flashes(self) -> list[bytes]:
+        """Each controller's flash as the emulator makes it: the dumps of a run
+        of the same bench under a program that does nothing."""
+        o = self.options
+        folder = Path(self._scratch.name) / "untouched"
+        folder.mkdir(exist_ok=True)
+        dump = folder / "flash.bin"
+        command = [str(o.build_dir / "bin" / "kelo-sim"), "--scenario", o.scenario, "--flash-dump", str(dump),
+                   "--controllers", str(o.controllers), "--", "true"]
+        env = {k: v for k, v in os.environ.items() if k != "KELO_SIM_CONTROL"}
+        env["KELO_SIM_CONTROL"] = str(folder / "control")
+        done = subprocess.run(command, stdin=subprocess.DEVNULL, capture_output=True, text=True, env=env,
+                              timeout=60)
+        if done.returncode != 0:
+            raise WalkFailed(f"kelo-sim under a program that does nothing ended with {done.returncode}: "
+                             f"{done.stderr.strip()}")
+        if o.controllers <= 1:
+            return [dump.read_bytes()]
+        return [dump.with_name(f"flash.bin.{n}").read_bytes() for n in range(1, o.controllers + 1)]
+
+    def flash_holds_program(self, dump: Path | None = None) -> tuple[bool, str]:
+        """Whether the dumped flash (the first controller's unless given) holds
+        firmware/program.bin at 0x08040000."""
         image = (self.options.build_dir / "bin" / "firmware" / "program.bin").read_bytes()
         try:
-            flash = self.flash_dump.read_bytes()
+            flash = (dump or self.flash_dump).read_bytes()
         except OSError as error:
             return False, f"no flash dump: {error}"
         start = PROGRAM_START_ADDRESS - FLASH_BASE
@@ -420,6 +453,16 @@ class WizardRun:
         first = next(i for i, (a, b) in enumerate(zip(held, image)) if a != b)
         return False, (f"the flash does not hold firmware/program.bin at 0x{PROGRAM_START_ADDRESS:08X}: "
                        f"first difference at 0x{PROGRAM_START_ADDRESS + first:08X}")
+
+
+def _addressed(controller: int, command: str) -> str:
+    """A control line for the controller on hub port `controller` (kelo-sim's
+    lines act on the first unless they name another)."""
+    return command if controller == 1 else f"controller {controller} {command}"
+
+
+def _whose(controller: int) -> str:
+    return "the controller's" if controller == 1 else f"controller {controller}'s"
 
 
 def _descendants(pid: int) -> list[str]:

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "sim/kelo_sim/options.h"
+
 namespace kelo::sim::umockdev {
 
 namespace {
@@ -77,7 +79,7 @@ auto lookup(const Table& table, std::string_view name)
 
 std::expected<ControlCommand, std::string> parse_at(const std::vector<std::string_view>& w) {
   const std::string usage =
-      "at PHASE [N] unplug [back MS] | dfu-error STATUS | stall-getstatus [TIMES] | silence";
+      "at PHASE [N] unplug [back MS] | dfu-error STATUS | stall-getstatus [TIMES] | silence | rename";
   ControlCommand command;
   command.kind = ControlCommand::Kind::AtPhase;
   std::size_t i = 1;
@@ -119,9 +121,9 @@ std::expected<ControlCommand, std::string> parse_at(const std::vector<std::strin
     command.times = *times;
     return command;
   }
-  if (action == "silence") {
-    command.action = ControlCommand::Action::Silence;
-    if (rest != 0) return std::unexpected("silence takes no argument");
+  if (action == "silence" || action == "rename") {
+    command.action = action == "silence" ? ControlCommand::Action::Silence : ControlCommand::Action::Rename;
+    if (rest != 0) return std::unexpected(std::string(action) + " takes no argument");
     return command;
   }
   return std::unexpected("unknown action \"" + std::string(action) + "\": " + usage);
@@ -134,6 +136,21 @@ std::expected<ControlCommand, std::string> parse_control_command(std::string_vie
   if (line.empty() || line.front() == '#') return std::unexpected(std::string());
   const auto w = words(line);
   const std::string_view word = w.front();
+
+  if (word == "controller") {
+    const auto most = static_cast<std::size_t>(kMaxControllers);
+    const auto index = w.size() > 1 ? number<std::size_t>(w[1], 1, most) : std::nullopt;
+    if (!index) {
+      return std::unexpected("controller takes a number from 1 to " + std::to_string(most) +
+                             ", then a command");
+    }
+    const auto rest = line.substr(static_cast<std::size_t>(w[1].data() + w[1].size() - line.data()));
+    if (trim(rest).empty()) return std::unexpected("controller N takes a command after it");
+    if (words(rest).front() == "controller") return std::unexpected("controller N comes once, first");
+    auto command = parse_control_command(rest);
+    if (command) command->controller = *index - 1;
+    return command;
+  }
 
   if (word == "press-reset") {
     ControlCommand command;
@@ -150,11 +167,12 @@ std::expected<ControlCommand, std::string> parse_control_command(std::string_vie
     return command;
   }
   using Kind = ControlCommand::Kind;
-  constexpr std::array<std::pair<std::string_view, Kind>, 4> kPlain{{
+  constexpr std::array<std::pair<std::string_view, Kind>, 5> kPlain{{
       {"unplug", Kind::Unplug},
       {"plug", Kind::Plug},
       {"hold-port", Kind::HoldPort},
       {"release-port", Kind::ReleasePort},
+      {"rename", Kind::Rename},
   }};
   if (const auto kind = lookup(kPlain, word)) {
     if (w.size() != 1) return std::unexpected(std::string(word) + " takes no argument");
@@ -166,7 +184,8 @@ std::expected<ControlCommand, std::string> parse_control_command(std::string_vie
   if (word == "at") return parse_at(w);
   return std::unexpected(
       "unknown command \"" + std::string(word) +
-      "\" (known: press-reset N, unplug, plug, hold-port, release-port, at PHASE [N] ACTION)");
+      "\" (known: press-reset N, unplug, plug, hold-port, release-port, rename, at PHASE [N] ACTION, "
+      "controller N COMMAND)");
 }
 
 }  // namespace kelo::sim::umockdev

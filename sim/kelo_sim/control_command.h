@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <expected>
 #include <optional>
 #include <string>
@@ -18,18 +19,24 @@ namespace kelo::sim::umockdev {
 //   plug            put it back
 //   hold-port       another program holds the serial port (opens are refused)
 //   release-port    it lets go
+//   rename          the controller's next appearance on the bus, in whatever
+//                   mode, is under new port names (kept from then on)
 //   at PHASE [N] ACTION
 //                   when PHASE comes for the N-th time from now (default 1):
 //     unplug [back MS]        the cable is pulled (and plugged back MS later)
 //     dfu-error STATUS        the flash work fails with errWRITE, errVERIFY...
 //     stall-getstatus [TIMES] the next GETSTATUS requests stall (0: for ever)
 //     silence                 the setup image falls silent
+//     rename                  the next appearance is under new port names
 // PHASE: touch, usb-open, erase, set-address, data-block, end-of-image,
 // manifest, handshake, handshake-answered, status-step.
+// Any command may start with "controller N" (1 for the first on the bus, the
+// default) to act on another controller of a bench.
 struct ControlCommand {
-  enum class Kind { PressReset, Unplug, Plug, HoldPort, ReleasePort, AtPhase };
-  enum class Action { Unplug, DfuError, StallGetStatus, Silence };
+  enum class Kind { PressReset, Unplug, Plug, HoldPort, ReleasePort, Rename, AtPhase };
+  enum class Action { Unplug, DfuError, StallGetStatus, Silence, Rename };
   Kind kind = Kind::PressReset;
+  std::size_t controller = 0;  // index on the bus
   int presses = 1;
   // AtPhase only.
   Phase phase = Phase::Touch;

@@ -74,6 +74,10 @@ void arm(const ControlCommand& command, Controller& controller, const BusMirror:
       controller.add_phase_fault(
           PhaseFault{command.phase, occurrence, FaultAction::Silence, dfu::Status::Ok, 1});
       break;
+    case ControlCommand::Action::Rename:
+      controller.add_phase_fault(
+          PhaseFault{command.phase, occurrence, FaultAction::Rename, dfu::Status::Ok, 1});
+      break;
   }
 }
 
@@ -103,6 +107,10 @@ void act(const ControlCommand& command, Controller& controller, const BusMirror:
     case ControlCommand::Kind::ReleasePort:
       log("the other program lets the serial port go");
       controller.hold_port(false);
+      break;
+    case ControlCommand::Kind::Rename:
+      log("the controller's next appearance is under new port names");
+      controller.rename_at_next_appearance();
       break;
     case ControlCommand::Kind::AtPhase:
       arm(command, controller, log);
@@ -163,8 +171,10 @@ class Run {
       if (fds[2].revents) {
         for (const auto& line : control.read_lines()) {
           const auto command = parse_control_command(line);
-          if (command) {
-            act(*command, emulator_.controller(0), log_);
+          if (command && command->controller >= emulator_.controller_count()) {
+            say("control: there is no controller " + std::to_string(command->controller + 1) + " on the bus");
+          } else if (command) {
+            act(*command, emulator_.controller(command->controller), log_);
           } else if (!command.error().empty()) {
             say("control: " + command.error());
           }

@@ -46,9 +46,11 @@ const char* mode_name(Mode mode) noexcept {
   return "?";
 }
 
-Controller::Controller(std::mutex& mutex, device::Clock& clock, ControllerConfig config)
+Controller::Controller(std::mutex& mutex, device::Clock& clock, PortNamer& port_namer,
+                       ControllerConfig config)
     : mutex_(mutex),
       clock_(clock),
+      port_namer_(port_namer),
       config_(std::move(config)),
       flash_(config_.layout),
       dfu_(flash_, config_.dfu) {
@@ -109,6 +111,11 @@ void Controller::replug() {
   note(now, "plugged in");
   mode_ = Mode::Restarting;
   pending_ = Pending{now + config_.restart_time, config_.power_up};
+}
+
+void Controller::rename_at_next_appearance() {
+  std::lock_guard lock(mutex_);
+  rename_pending_ = true;
 }
 
 void Controller::hold_port(bool held) {
@@ -217,6 +224,12 @@ void Controller::appear(PowerUp into, TimePoint now) {
       mode = Mode::BootLoader;
     }
   }
+  if (rename_pending_) {
+    rename_pending_ = false;
+    config_.port_name = port_namer_.next();
+    config_.boot_port_name = port_namer_.next();
+    note(now, "comes back under new port names " + config_.port_name + " and " + config_.boot_port_name);
+  }
   mode_ = mode;
   ++generation_;
   ++topology_version_;
@@ -304,6 +317,10 @@ void Controller::apply(const PhaseFault& fault, TimePoint now) {
       config_.faults.stalls.push_back(StallFault{
           dfu::kClassIn, static_cast<std::uint8_t>(dfu::Request::GetStatus), std::nullopt, 1, fault.times});
       stall_matches_.push_back(0);
+      break;
+    case FaultAction::Rename:
+      note(now, "fault: the next appearance is under new port names");
+      rename_pending_ = true;
       break;
     case FaultAction::Silence:
       if (setup_) {

@@ -19,6 +19,7 @@
 #include "sim/model/dfu_device.h"
 #include "sim/model/firmware_image.h"
 #include "sim/model/flash_memory.h"
+#include "sim/model/port_namer.h"
 #include "sim/model/raw_descriptors.h"
 
 namespace kelo::sim {
@@ -45,7 +46,7 @@ enum class ResetOutcome : std::uint8_t { Same, Reenumerated };
 // functions the emulator calls (private, for the faces) expect the lock held.
 class Controller {
  public:
-  Controller(std::mutex& mutex, device::Clock& clock, ControllerConfig config);
+  Controller(std::mutex& mutex, device::Clock& clock, PortNamer& port_namer, ControllerConfig config);
 
   Mode mode();
   // The port name the controller is listed under now (empty when off the bus).
@@ -58,6 +59,10 @@ class Controller {
   // The cable.
   void unplug();
   void replug();  // powers up as at the start (config().power_up)
+  // Its next appearance on the bus, in whatever mode, is under new port
+  // names (both modes' names are new from then on), as when the OS gives a
+  // device that came back another name.
+  void rename_at_next_appearance();
 
   // Faults that can be switched while it runs (see Faults).
   void hold_port(bool held);
@@ -156,6 +161,7 @@ class Controller {
 
   std::mutex& mutex_;
   device::Clock& clock_;
+  PortNamer& port_namer_;
   ControllerConfig config_;
   FlashMemory flash_;
   DfuDevice dfu_;
@@ -163,6 +169,7 @@ class Controller {
 
   Mode mode_ = Mode::Restarting;
   std::optional<Pending> pending_;
+  bool rename_pending_ = false;
   std::uint64_t generation_ = 0;
   std::uint64_t topology_version_ = 0;
 

@@ -57,6 +57,7 @@ enum class FaultAction : std::uint8_t {
   DfuError,        // the work the DNLOAD asked for (erase, address, block) fails with `status`
   StallGetStatus,  // the next `times` GETSTATUS requests are stalled (0: for ever)
   Silence,         // the setup image sends nothing more in this run
+  Rename,          // the next appearance on the bus is under new port names
 };
 
 struct PhaseFault {

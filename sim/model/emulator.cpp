@@ -7,13 +7,11 @@ using device::UsbFailure;
 
 Emulator::Emulator(device::Clock& clock) : clock_(clock) {}
 
-std::string Emulator::next_port_name() { return "/dev/ttyACM" + std::to_string(next_port_number_++); }
-
 Controller& Emulator::add_controller(ControllerConfig config) {
   std::lock_guard lock(mutex_);
-  if (config.port_name.empty()) config.port_name = next_port_name();
-  if (config.boot_port_name.empty()) config.boot_port_name = next_port_name();
-  controllers_.push_back(std::make_unique<Controller>(mutex_, clock_, std::move(config)));
+  if (config.port_name.empty()) config.port_name = port_namer_.next();
+  if (config.boot_port_name.empty()) config.boot_port_name = port_namer_.next();
+  controllers_.push_back(std::make_unique<Controller>(mutex_, clock_, port_namer_, std::move(config)));
   listing_.emplace_back(controllers_.size() - 1);
   return *controllers_.back();
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "sim/model/controller.h"
+#include "sim/model/port_namer.h"
 #include "device/clock.h"
 #include "device/serial_port.h"
 #include "device/usb_backend.h"
@@ -111,16 +112,15 @@ class Emulator {
   TimePoint update_locked();
   Controller* usb_device_locked(UsbDeviceId device);
   Controller* usb_session_locked(SessionId session);
-  std::string next_port_name();
 
   mutable std::mutex mutex_;
   device::Clock& clock_;
+  PortNamer port_namer_;  // before the controllers that hold it
   std::vector<std::unique_ptr<Controller>> controllers_;
   std::vector<Entry> listing_;
   std::map<SessionId, std::size_t> serial_sessions_;  // session -> listing entry
   std::map<SessionId, UsbSessionRef> usb_sessions_;
   SessionId next_session_ = 1;
-  unsigned next_port_number_ = 0;
 };
 
 }  // namespace kelo::sim

@@ -23,14 +23,13 @@ TEST_P(ControlCommandAccepts, Line) {
   EXPECT_EQ(command->presses, GetParam().presses);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, ControlCommandAccepts,
-                         testing::Values(Accepted{"press-reset 2", Kind::PressReset, 2},
-                                         Accepted{"  press-reset\t1\r\n", Kind::PressReset, 1},
-                                         Accepted{"press-reset", Kind::PressReset, 1},
-                                         Accepted{"unplug\n", Kind::Unplug, 0},
-                                         Accepted{"plug", Kind::Plug, 0},
-                                         Accepted{"hold-port", Kind::HoldPort, 0},
-                                         Accepted{"release-port", Kind::ReleasePort, 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ControlCommandAccepts,
+    testing::Values(Accepted{"press-reset 2", Kind::PressReset, 2},
+                    Accepted{"  press-reset\t1\r\n", Kind::PressReset, 1},
+                    Accepted{"press-reset", Kind::PressReset, 1}, Accepted{"unplug\n", Kind::Unplug, 0},
+                    Accepted{"plug", Kind::Plug, 0}, Accepted{"hold-port", Kind::HoldPort, 0},
+                    Accepted{"release-port", Kind::ReleasePort, 0}, Accepted{"rename", Kind::Rename, 0}));
 
 class ControlCommandRefuses : public testing::TestWithParam<const char*> {};
 
@@ -40,15 +39,16 @@ TEST_P(ControlCommandRefuses, WithAMessage) {
   EXPECT_FALSE(command.error().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, ControlCommandRefuses,
-                         testing::Values("press-reset 0", "press-reset 11", "press-reset two",
-                                         "press-reset 2x", "press-reset -1", "unplug now", "reboot",
-                                         "\x01\xff", "hold-port 2", "at", "at erase", "at nowhere unplug",
-                                         "at erase 0 unplug", "at erase 2", "at erase explode",
-                                         "at erase unplug back", "at erase unplug back soon",
-                                         "at erase unplug later 30", "at data-block dfu-error",
-                                         "at data-block dfu-error errNOPE", "at data-block stall-getstatus x",
-                                         "at status-step silence now"));
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ControlCommandRefuses,
+    testing::Values("press-reset 0", "press-reset 11", "press-reset two", "press-reset 2x", "press-reset -1",
+                    "unplug now", "reboot", "\x01\xff", "hold-port 2", "at", "at erase", "at nowhere unplug",
+                    "at erase 0 unplug", "at erase 2", "at erase explode", "at erase unplug back",
+                    "at erase unplug back soon", "at erase unplug later 30", "at data-block dfu-error",
+                    "at data-block dfu-error errNOPE", "at data-block stall-getstatus x",
+                    "at status-step silence now", "rename now", "at touch rename 2", "controller",
+                    "controller 2", "controller 0 plug", "controller 17 plug", "controller two plug",
+                    "controller 2 reboot", "controller 2 controller 1 plug", "plug controller 2"));
 
 // The faults at a phase: which phase, which occurrence from now, and what.
 struct Armed {
@@ -98,7 +98,32 @@ INSTANTIATE_TEST_SUITE_P(
         Armed{"at manifest unplug back 0", Phase::Manifest, 1, Action::Unplug, milliseconds{0}, Status::Ok,
               1},
         Armed{"at usb-open unplug", Phase::UsbOpen, 1, Action::Unplug, std::nullopt, Status::Ok, 1},
-        Armed{"at handshake silence", Phase::Handshake, 1, Action::Silence, std::nullopt, Status::Ok, 1}));
+        Armed{"at handshake silence", Phase::Handshake, 1, Action::Silence, std::nullopt, Status::Ok, 1},
+        Armed{"at touch rename", Phase::Touch, 1, Action::Rename, std::nullopt, Status::Ok, 1},
+        Armed{"at manifest 2 rename", Phase::Manifest, 2, Action::Rename, std::nullopt, Status::Ok, 1}));
+
+// Which controller of a bench a line acts on (from 0; the first by default).
+struct Targeted {
+  const char* line;
+  Kind kind;
+  std::size_t controller;
+};
+
+class ControlCommandTargets : public testing::TestWithParam<Targeted> {};
+
+TEST_P(ControlCommandTargets, AController) {
+  const auto command = parse_control_command(GetParam().line);
+  ASSERT_TRUE(command) << command.error();
+  EXPECT_EQ(command->kind, GetParam().kind);
+  EXPECT_EQ(command->controller, GetParam().controller);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, ControlCommandTargets,
+                         testing::Values(Targeted{"unplug", Kind::Unplug, 0},
+                                         Targeted{"controller 1 unplug", Kind::Unplug, 0},
+                                         Targeted{"controller 2 plug", Kind::Plug, 1},
+                                         Targeted{" controller\t16  at touch rename ", Kind::AtPhase, 15},
+                                         Targeted{"controller 3 press-reset 2", Kind::PressReset, 2}));
 
 TEST(ControlCommand, BlankLinesAndCommentsAreNothing) {
   for (const char* line : {"", "   \n", "# press-reset 2"}) {
