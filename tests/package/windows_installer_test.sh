@@ -123,6 +123,11 @@ tr -d '\r' <"$work/program.out" | head -n 5
 check "the installed program starts and stops at its window's runtime (status 1, its own message)" \
   bash -c "test $status -eq 1 && grep -Eq '^kelo-factory-reset: running the application failed: .+' '$work/program.out'"
 
+wine "$instdir/kelo-reset.exe" --help </dev/null >"$work/kelo-reset.out" 2>&1
+status=$?
+check "the installed kelo-reset starts and prints its usage (status 0)" \
+  bash -c "test $status -eq 0 && grep -q '^usage: kelo-reset' '$work/kelo-reset.out'"
+
 echo "--- the WebView2 Runtime check"
 set_runtime() { # set_runtime per-user|per-machine <version>
   local key
