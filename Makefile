@@ -69,7 +69,7 @@ package-windows: DEPS = build windows package
 package-windows: ui
 	@cmake -S . -B $(BUILD_WIN) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
 	  -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) >/dev/null
-	@cmake --build $(BUILD_WIN) -j $(JOBS) --target kelo-factory-reset
+	@cmake --build $(BUILD_WIN) -j $(JOBS) --target kelo-factory-reset kelo-reset
 	@bash scripts/package/make-windows-installer.sh $(BUILD_WIN)
 
 # Every fuzz target for at least a million inputs.

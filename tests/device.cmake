@@ -1,18 +1,22 @@
 # The device link: the DFU engine, the serial side and the installation
 # commands on the in-process emulator; the real bindings under kelo-sim.
-if(TARGET kelo_sim)
+if(TARGET kelo_sim AND NOT WIN32)
   file(GLOB_RECURSE KELO_DEVICE_TESTS CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/device/*_test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/device/dfu/interposed_usb.cpp)
   list(FILTER KELO_DEVICE_TESTS EXCLUDE REGEX "/system/")
   kelo_add_test(device_tests SOURCES ${KELO_DEVICE_TESTS} LIBS kelo_sim kelo_host kelo_device_platform)
 else()
-  # Without the emulator (the Windows cross build): the parsers and the listing.
+  # Without the kelo-sim program (the Windows cross build): the parsers, the
+  # listing and the device tree walk of the port paths.
   kelo_add_test(device_tests
     SOURCES
       ${CMAKE_CURRENT_SOURCE_DIR}/device/dfu/descriptor_reading_test.cpp
       ${CMAKE_CURRENT_SOURCE_DIR}/device/dfu/memory_layout_test.cpp
       ${CMAKE_CURRENT_SOURCE_DIR}/device/serial/discovery_test.cpp
       ${CMAKE_CURRENT_SOURCE_DIR}/device/os/serial_listing_test.cpp
+      ${CMAKE_CURRENT_SOURCE_DIR}/device/usb_location_path_test.cpp
+      ${CMAKE_CURRENT_SOURCE_DIR}/device/usb_port_path_test.cpp
+      ${CMAKE_CURRENT_SOURCE_DIR}/windows/usb_device_nodes_test.cpp
     LIBS kelo_host kelo_device_platform)
 endif()
 

@@ -1,6 +1,6 @@
 # kelo-sim itself: the model on the virtual clock, the pieces of the kelo-sim
 # program, and kelo-sim under unmodified libserialport and libusb clients.
-if(NOT TARGET kelo_sim)
+if(NOT TARGET kelo_sim OR WIN32)  # the Windows build uses the model for kelo-reset's tests only
   return()
 endif()
 file(GLOB KELO_SIM_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/sim/model/*.cpp)

@@ -77,3 +77,9 @@ add_test(NAME windows_fatal_start
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/fatal_start_test.sh $<TARGET_FILE:kelo-factory-reset>
           ${CMAKE_BINARY_DIR}/wine-run.sh)
 set_tests_properties(windows_fatal_start PROPERTIES LABELS unit)
+
+# kelo-reset.exe starts as a console program and answers its usage cases.
+add_test(NAME windows_kelo_reset_start
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/kelo_reset_start_test.sh $<TARGET_FILE:kelo-reset>
+          ${CMAKE_BINARY_DIR}/wine-run.sh)
+set_tests_properties(windows_kelo_reset_start PROPERTIES LABELS unit)

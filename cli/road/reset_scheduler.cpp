@@ -3,15 +3,13 @@
 #include <asio/co_spawn.hpp>
 #include <asio/io_context.hpp>
 #include <asio/post.hpp>
-#include <asio/signal_set.hpp>
 #include <asio/use_future.hpp>
-#include <csignal>
 #include <exception>
-#include <functional>
 #include <memory>
 #include <thread>
 
 #include "cli/road/controller_session.h"
+#include "cli/terminal/interrupt_watch.h"
 
 namespace kelo::cli {
 
@@ -59,15 +57,9 @@ std::vector<ResetOutcome> run_resets(const ResetPlatform& platform, const ResetP
   };
 
   asio::io_context main_loop;
-  asio::signal_set signals(main_loop, SIGINT);
-  std::function<void()> watch_interrupt = [&] {
-    signals.async_wait([&](const std::error_code& error, int) {
-      if (error) return;
-      for (auto& session : sessions) session->stop().interrupt();
-      watch_interrupt();
-    });
-  };
-  watch_interrupt();
+  InterruptWatch interrupts(main_loop, [&] {
+    for (auto& session : sessions) session->stop().interrupt();
+  });
 
   std::thread driver([&] {
     std::vector<std::thread> together;
@@ -83,7 +75,7 @@ std::vector<ResetOutcome> run_resets(const ResetPlatform& platform, const ResetP
       }
       outcomes[i] = run_one(*sessions[i], images, reporter, who(i));
     }
-    asio::post(main_loop, [&] { signals.cancel(); });
+    asio::post(main_loop, [&] { interrupts.cancel(); });
   });
   main_loop.run();
   driver.join();

@@ -34,7 +34,7 @@ struct ResetPlan {
 };
 
 // Runs the plan and answers one outcome per planned reset, `together` first.
-// Ctrl-C (SIGINT) stops every running reset through its stop switch; each
+// Ctrl-C (see terminal/interrupt_watch.h) stops every running reset through its stop switch; each
 // ends on its own error paths, so no port or USB handle stays open, and
 // resets not yet started end as interrupted without touching anything.
 std::vector<ResetOutcome> run_resets(const ResetPlatform& platform, const ResetPlan& plan,

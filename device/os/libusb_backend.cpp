@@ -5,7 +5,7 @@
 #include <array>
 #include <limits>
 
-#include "device/usb_port_path.h"
+#include "device/os/usb_device_port_path.h"
 
 namespace kelo::device {
 
@@ -134,8 +134,11 @@ class LibUsbDevice final : public UsbDevice {
     std::array<std::uint8_t, 7> ports{};  // USB allows at most 7 tiers
     const int count = libusb_get_port_numbers(device_, ports.data(), static_cast<int>(ports.size()));
     if (count <= 0) return std::nullopt;  // a root hub, or no answer
-    return format_usb_port_path(libusb_get_bus_number(device_),
-                                std::span(ports).first(static_cast<std::size_t>(count)));
+    libusb_device_descriptor raw{};
+    if (libusb_get_device_descriptor(device_, &raw) < 0) return std::nullopt;
+    return usb_device_port_path(libusb_get_bus_number(device_),
+                                std::span(ports).first(static_cast<std::size_t>(count)),
+                                {raw.idVendor, raw.idProduct});
   }
 
  private:

@@ -2,6 +2,7 @@
 ; makensis by scripts/package/make-windows-installer.sh, which defines
 ;   VERSION   the program's version (2.0.0)
 ;   EXE       the built kelo-factory-reset.exe
+;   CLI       the built kelo-reset.exe, the reset from a terminal
 ;   LOADER    WebView2Loader.dll (x64), shipped beside the executable
 ;   FIRMWARE  the folder holding setup.bin and program.bin
 ;   OUTFILE   the installer to write
@@ -25,6 +26,7 @@ SetCompressor /SOLID lzma
 !define COMPANY "Halvik Quarn"
 !define APP_ID "com.halvikquarn.KeloFactoryReset"
 !define PROGRAM "kelo-factory-reset.exe"
+!define TERMINAL_PROGRAM "kelo-reset.exe"
 !define UNINSTALLER "uninstall.exe"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${APP_ID}"
 ; The Evergreen WebView2 Runtime registers itself under this client id.
@@ -110,6 +112,7 @@ Section "${PRODUCT}"
 
   SetOutPath "$INSTDIR"
   File "/oname=${PROGRAM}" "${EXE}"
+  File "/oname=${TERMINAL_PROGRAM}" "${CLI}"
   File "/oname=WebView2Loader.dll" "${LOADER}"
   SetOutPath "$INSTDIR\firmware"
   File "/oname=setup.bin" "${FIRMWARE}/setup.bin"
@@ -152,6 +155,7 @@ Section "Uninstall"
   Delete "$INSTDIR\firmware\setup.bin"
   Delete "$INSTDIR\firmware\program.bin"
   Delete "$INSTDIR\${PROGRAM}"
+  Delete "$INSTDIR\${TERMINAL_PROGRAM}"
   Delete "$INSTDIR\WebView2Loader.dll"
   Delete "$INSTDIR\${UNINSTALLER}"
   ; Only when empty: a file the user put there stays, with its folders.

@@ -41,7 +41,7 @@ if [ ! -f "$BUILD_WIN/CMakeCache.txt" ]; then
     -DCMAKE_BUILD_TYPE=Release >"$work/configure.log" 2>&1 ||
     { tail -n 30 "$work/configure.log"; fail "$BUILD_WIN is configured"; finish windows-installer; }
 fi
-if ! cmake --build "$BUILD_WIN" -j "${JOBS:-2}" --target kelo-factory-reset >"$work/build.log" 2>&1; then
+if ! cmake --build "$BUILD_WIN" -j "${JOBS:-2}" --target kelo-factory-reset kelo-reset >"$work/build.log" 2>&1; then
   tail -n 30 "$work/build.log"
   fail "the Windows program is built"
   finish windows-installer
@@ -93,13 +93,14 @@ run_installer() { # run_installer <output file>: silent, output redirected
 echo "--- silent installation"
 run_installer "$work/install.out"
 check "the silent installation succeeds" test $? -eq 0
-expected_files=(kelo-factory-reset.exe WebView2Loader.dll firmware/program.bin firmware/setup.bin uninstall.exe)
+expected_files=(kelo-factory-reset.exe kelo-reset.exe WebView2Loader.dll firmware/program.bin firmware/setup.bin uninstall.exe)
 installed=$(cd "$instdir" 2>/dev/null && find . -type f -printf '%P\n' | LC_ALL=C sort | tr '\n' ' ')
 check "it installs into the user's programs folder: ${installed:-nothing}" \
   test "$installed" = "$(printf '%s\n' "${expected_files[@]}" | LC_ALL=C sort | tr '\n' ' ')"
 check "the firmware images are the shipped ones" \
   bash -c "cmp -s resources/firmware/setup.bin '$instdir/firmware/setup.bin' && cmp -s resources/firmware/program.bin '$instdir/firmware/program.bin'"
 check "the program is the built one" cmp -s "$BUILD_WIN/bin/kelo-factory-reset.exe" "$instdir/kelo-factory-reset.exe"
+check "kelo-reset is the built one, beside it" cmp -s "$BUILD_WIN/bin/kelo-reset.exe" "$instdir/kelo-reset.exe"
 check "WebView2Loader.dll is beside it" cmp -s "${WEBVIEW2_LOADER:-$BUILD_WIN/bin/WebView2Loader.dll}" "$instdir/WebView2Loader.dll"
 check "a Start-menu shortcut is there" test -s "$shortcut"
 wine reg query "$UNINSTALL_KEY" </dev/null 2>&1 | tr -d '\r' >"$work/uninstall-key"
@@ -121,6 +122,11 @@ tr -d '\r' <"$work/program.out" | head -n 5
 # (its manifest, its libraries and its start-up) and say why it stops.
 check "the installed program starts and stops at its window's runtime (status 1, its own message)" \
   bash -c "test $status -eq 1 && grep -Eq '^kelo-factory-reset: running the application failed: .+' '$work/program.out'"
+
+wine "$instdir/kelo-reset.exe" --help </dev/null >"$work/kelo-reset.out" 2>&1
+status=$?
+check "the installed kelo-reset starts and prints its usage (status 0)" \
+  bash -c "test $status -eq 0 && grep -q '^usage: kelo-reset' '$work/kelo-reset.out'"
 
 echo "--- the WebView2 Runtime check"
 set_runtime() { # set_runtime per-user|per-machine <version>

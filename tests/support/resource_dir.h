@@ -1,9 +1,8 @@
 #pragma once
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <span>
 #include <stdexcept>
 #include <vector>
@@ -14,10 +13,19 @@ namespace kelo::test {
 // the object.
 class ResourceDir {
  public:
+  // A new folder of a random name (create_directory refuses one that is
+  // there), on POSIX and Windows alike.
   ResourceDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kelo-resources-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      const auto candidate =
+          std::filesystem::temp_directory_path() / ("kelo-resources-" + std::to_string(random()));
+      if (std::filesystem::create_directory(candidate)) {
+        path_ = candidate;
+        return;
+      }
+    }
+    throw std::runtime_error("cannot make a temporary folder");
   }
   ~ResourceDir() {
     std::error_code ignored;

@@ -51,6 +51,10 @@ std::unexpected<std::string> start_failure(DWORD error) {
 
 }  // namespace
 
+std::filesystem::path driver_installer_path(const std::filesystem::path& local_app_data) {
+  return local_app_data / kProductFolder / kDriversFolder / kInstaller;
+}
+
 std::expected<bool, std::string> WindowsDriverOperations::check_drivers() {
   auto run = run_captured(setup_.pnputil, L"/enum-drivers", CREATE_NO_WINDOW);
   if (!run) return std::unexpected(run.error());
@@ -64,7 +68,7 @@ std::expected<void, std::string> WindowsDriverOperations::run_driver_installer()
   const std::filesystem::path drivers = *base / kProductFolder / kDriversFolder;
   if (!path_exists(drivers))
     return std::unexpected("drivers directory not found at path: " + path_text(drivers));
-  const std::filesystem::path installer = drivers / kInstaller;
+  const std::filesystem::path installer = driver_installer_path(*base);
   if (!path_exists(installer)) {
     return std::unexpected("drivers installation executable not found at path: " + path_text(installer));
   }

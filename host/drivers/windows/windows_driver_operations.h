@@ -22,6 +22,10 @@ struct WindowsDriverSetup {
   std::ostream* out = nullptr;
 };
 
+// "<local app data>\KELO Vostrel Factory Reset\drivers\dpinst-x64.exe": the
+// driver package's installer, which the driver installation runs.
+std::filesystem::path driver_installer_path(const std::filesystem::path& local_app_data);
+
 // The setup of the running program: "pnputil.exe" of the system folder,
 // FOLDERID_LocalAppData, std::cout. Windows only.
 WindowsDriverSetup system_windows_driver_setup();
