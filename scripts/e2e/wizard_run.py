@@ -125,9 +125,7 @@ class WizardRun:
             self._end_process()
         if self._reader is not None:
             self._reader.join(timeout=10)
-        if self._shooter is not None:
-            self._shots.put(None)
-            self._shooter.join(timeout=30)
+        self._stop_shooter()
         if self._display is not None:
             self._display.__exit__(None, None, None)
         for f in ("_trace_file", "_stderr_file"):
@@ -393,13 +391,22 @@ class WizardRun:
         lines += ["standard error, last lines:"] + [f"  {line}" for line in tail]
         return lines
 
+    def _stop_shooter(self) -> None:
+        """Ends the screenshot thread before the display can go: a thread still reading a display
+        whose server has gone would end this whole process (Xlib's I/O error exit)."""
+        if self._shooter is None:
+            return
+        self._shots.put(None)
+        self._shooter.join(timeout=60)
+        if self._shooter.is_alive():
+            self.options.echo(f"{'':10}the screenshot thread did not end within 60 s")
+            return
+        self._shooter = None
+
     def close_window(self, timeout: float = 15) -> int:
         """Closes the window as a person would; ends the process if it stays."""
         self.options.echo(f"{self.elapsed():6.1f} s  >> the user closes the window")
-        if self._shooter is not None:  # let the last screen's picture be taken first
-            self._shots.put(None)
-            self._shooter.join(timeout=10)
-            self._shooter = None
+        self._stop_shooter()  # the last screen's picture is taken first
         try:
             self._display.close_window(self.window(timeout=5))
             self.exit_code = self._process.wait(timeout=timeout)

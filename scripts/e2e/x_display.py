@@ -242,6 +242,20 @@ class _XImage(ctypes.Structure):
     ]
 
 
+_LOST_DISPLAYS: set[int] = set()  # connections whose server went away under a call
+
+
+@ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p)
+def _IO_ERROR_HANDLER(display):
+    _LOST_DISPLAYS.add(display)
+    return 0
+
+
+@ctypes.CFUNCTYPE(None, ctypes.c_void_p, ctypes.c_void_p)
+def _IO_ERROR_EXIT_HANDLER(display, data):
+    pass
+
+
 class _Xlib:
     """One connection to the display for reading windows and sending them messages."""
 
@@ -272,11 +286,27 @@ class _Xlib:
         self._display = x.XOpenDisplay(display_name.encode())
         if not self._display:
             raise DisplayError(f"cannot open display {display_name}")
+        # A server gone under a call is an I/O error, whose default handlers print a line and
+        # exit the whole process with status 1. With these, the call fails and the connection
+        # stays dead (a grab answers None). The first handler is the process's, the second the
+        # connection's.
+        x.XSetIOErrorHandler.restype = ctypes.c_void_p
+        x.XSetIOErrorHandler.argtypes = [ctypes.c_void_p]
+        x.XSetIOErrorHandler(ctypes.cast(_IO_ERROR_HANDLER, ctypes.c_void_p))
+        x.XSetIOErrorExitHandler.restype = None
+        x.XSetIOErrorExitHandler.argtypes = [ctypes.c_void_p, ctypes.c_void_p, ctypes.c_void_p]
+        x.XSetIOErrorExitHandler(self._display, ctypes.cast(_IO_ERROR_EXIT_HANDLER, ctypes.c_void_p), None)
+
+    @property
+    def lost(self) -> bool:
+        return self._display in _LOST_DISPLAYS
 
     def close(self) -> None:
         self._x.XCloseDisplay(self._display)
 
     def grab(self, window: Window) -> Image | None:
+        if self.lost:
+            return None
         pointer = self._x.XGetImage(self._display, window.wid, 0, 0, window.width, window.height,
                                     ctypes.c_ulong(-1).value, self._ZPIXMAP)
         if not pointer:

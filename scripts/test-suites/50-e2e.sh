@@ -5,4 +5,9 @@
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 BUILD=${BUILD:-build}
-exec /usr/bin/python3 -B scripts/e2e/run_walks.py --build "$BUILD"
+# faulthandler: a crash of the runner prints where each thread stood.
+/usr/bin/python3 -B -X faulthandler scripts/e2e/run_walks.py --build "$BUILD"
+status=$?
+# The runner's own end counts too: say how it ended when that was not well.
+[ "$status" -eq 0 ] || echo "e2e: the walk runner ended with status $status"
+exit "$status"

@@ -7,4 +7,9 @@
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 BUILD=${BUILD:-build}
-exec /usr/bin/python3 -B scripts/e2e/fault_matrix.py --build "$BUILD" --jobs "${MATRIX_JOBS:-2}"
+# faulthandler: a crash of the runner prints where each thread stood.
+/usr/bin/python3 -B -X faulthandler scripts/e2e/fault_matrix.py --build "$BUILD" --jobs "${MATRIX_JOBS:-2}"
+status=$?
+# The runner's own end counts too: say how it ended when that was not well.
+[ "$status" -eq 0 ] || echo "matrix: the matrix runner ended with status $status"
+exit "$status"
