@@ -26,7 +26,7 @@ for suite in "${suites[@]}"; do
   bash "$suite" 2>&1 | tee "$log"
   status=${PIPESTATUS[0]}
   if [ -n "${KELO_SUITE_TIMES:-}" ]; then echo "$name $((SECONDS - started))" >>"$KELO_SUITE_TIMES"; fi
-  counts=$(grep -E '^([A-Za-z-]+: )?[0-9]+ passed, [0-9]+ failed' "$log" | tail -n 1 | sed -E 's/^[A-Za-z-]+: //')
+  counts=$(grep -E '^([A-Za-z0-9-]+: )?[0-9]+ passed, [0-9]+ failed' "$log" | tail -n 1 | sed -E 's/^[A-Za-z0-9-]+: //')
   rm -f "$log"
   suite_failed=0
   if [ -n "$counts" ]; then

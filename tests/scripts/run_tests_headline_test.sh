@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# The closing line of scripts/run-tests.sh over suites that end in each way a
+# suite can end: every count is taken (whatever the suite's name), and the
+# line never reads "0 failed" over a suite that failed.
+set -uo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+suite() { printf '#!/usr/bin/env bash\n%s\n' "$2" >"$work/$1.sh"; }
+suite digit-in-name 'echo "e2e: 5 passed, 0 failed"'
+suite skipping 'echo "native: 3 passed, 0 failed, 2 skipped"'
+suite exit-after-count 'echo "page: 4 passed, 0 failed"; exit 1'
+suite no-count 'echo "nothing ran"'
+suite failures-under-exit-0 'echo "windows-installer: 3 passed, 2 failed"'
+
+failures=0
+# check "SUITES" "EXPECTED CLOSING LINE" EXPECTED_STATUS
+check() {
+  local list="" name
+  for name in $1; do list+="$work/$name.sh "; done
+  local output status
+  output=$(TEST_SUITES="$list" bash "$root/scripts/run-tests.sh" 2>&1)
+  status=$?
+  local last=${output##*$'\n'}
+  if [ "$last" = "$2" ] && [ "$status" -eq "$3" ]; then
+    echo "ok: $1 -> $2 (status $status)"
+  else
+    echo "FAIL: $1 -> \"$last\" (status $status); expected \"$2\" (status $3)"
+    failures=$((failures + 1))
+  fi
+}
+
+check digit-in-name "total: 5 passed, 0 failed, 0 skipped" 0
+check skipping "total: 3 passed, 0 failed, 2 skipped" 0
+check exit-after-count "total: 4 passed, 1 failed, 0 skipped" 1
+check no-count "total: 0 passed, 1 failed, 0 skipped" 1
+check failures-under-exit-0 "total: 3 passed, 2 failed, 0 skipped" 1
+check "digit-in-name skipping exit-after-count no-count failures-under-exit-0" \
+  "total: 15 passed, 4 failed, 2 skipped" 1
+[ "$failures" -eq 0 ]
