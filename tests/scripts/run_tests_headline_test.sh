@@ -20,7 +20,8 @@ check() {
   local list="" name
   for name in $1; do list+="$work/$name.sh "; done
   local output status
-  output=$(TEST_SUITES="$list" bash "$root/scripts/run-tests.sh" 2>&1)
+  # (Without the caller's suite-times file: these suites are not the run's.)
+  output=$(TEST_SUITES="$list" env -u KELO_SUITE_TIMES bash "$root/scripts/run-tests.sh" 2>&1)
   status=$?
   local last=${output##*$'\n'}
   if [ "$last" = "$2" ] && [ "$status" -eq "$3" ]; then
