@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "device/serial/status_frame.h"
+#include "sim/in_process/virtual_clock.h"
 
 namespace {
 
@@ -17,23 +18,10 @@ using kelo::device::FrameMiss;
 using kelo::device::SerialFailure;
 using kelo::device::StatusFrame;
 
-// Time moves only when the line is quiet: one port time-out per empty read.
-class QuietClock final : public kelo::device::Clock {
- public:
-  time_point now() override { return now_; }
-  void sleep(std::chrono::milliseconds duration) override { now_ += duration; }
-  asio::awaitable<void> pause(std::chrono::milliseconds duration) override {
-    now_ += duration;
-    co_return;
-  }
-
- private:
-  time_point now_{};
-};
-
 class ScriptedPort final : public kelo::device::SerialPort {
  public:
-  ScriptedPort(std::vector<std::uint8_t> bytes, std::size_t chunk, bool fails_at_end, QuietClock& clock)
+  ScriptedPort(std::vector<std::uint8_t> bytes, std::size_t chunk, bool fails_at_end,
+               kelo::sim::VirtualClock& clock)
       : bytes_(std::move(bytes)), chunk_(chunk), fails_at_end_(fails_at_end), clock_(clock) {}
 
   std::expected<std::size_t, SerialFailure> read(std::span<std::uint8_t> buffer) override {
@@ -57,7 +45,7 @@ class ScriptedPort final : public kelo::device::SerialPort {
   std::size_t at_ = 0;
   std::size_t chunk_;
   bool fails_at_end_;
-  QuietClock& clock_;
+  kelo::sim::VirtualClock& clock_;
 };
 
 // The format read straight from the bytes, all of them already there.
@@ -96,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool fails_at_end = input.ConsumeBool();
   auto bytes = input.ConsumeRemainingBytes<std::uint8_t>();
 
-  QuietClock clock;
+  kelo::sim::VirtualClock clock;  // moves only when the line is quiet: one time-out per empty read
   ScriptedPort port(bytes, chunk, fails_at_end, clock);
   const auto got = kelo::device::read_status_frame(port, clock, std::chrono::milliseconds{250});
   const auto want = reference(bytes, fails_at_end);
