@@ -164,7 +164,9 @@ bool make_exclusive(sp_port* port) {
 
 std::expected<std::vector<SerialPortInfo>, SerialFailure> LibSerialPortBackend::list_ports() {
   sp_port** raw = nullptr;
-  if (sp_list_ports(&raw) != SP_OK) return std::unexpected(SerialFailure::Io);
+  // A listing taken while ports come and go has been seen to answer SP_OK
+  // with no list at all: that is a failed listing too.
+  if (sp_list_ports(&raw) != SP_OK || raw == nullptr) return std::unexpected(SerialFailure::Io);
   std::unique_ptr<sp_port*, PortListDeleter> list(raw);
 
   std::vector<SerialPortInfo> ports;

@@ -37,7 +37,8 @@ struct Port {
 std::vector<Port> usb_ports() {
   std::vector<Port> ports;
   sp_port** list = nullptr;
-  if (sp_list_ports(&list) != SP_OK) return ports;
+  // SP_OK with no list has been seen while ports come and go.
+  if (sp_list_ports(&list) != SP_OK || list == nullptr) return ports;
   for (sp_port** entry = list; *entry; ++entry) {
     if (sp_get_port_transport(*entry) != SP_TRANSPORT_USB) continue;
     Port port;
