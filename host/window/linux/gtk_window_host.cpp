@@ -306,6 +306,12 @@ std::expected<std::unique_ptr<WindowHost>, std::string> make_window_host(
   // The desktop entry and the window's icon go by the application's identifier.
   g_set_prgname(std::string(app.identifier).c_str());
   g_set_application_name(std::string(app.product_name).c_str());
+  // The page is drawn by the CPU (configure_view), so GTK's GL and WebKit's
+  // DMA-BUF renderer would only load a GL driver into this process for
+  // nothing: with a software driver, some 5 MiB of private memory. What the
+  // user has set wins.
+  g_setenv("GDK_GL", "disable", FALSE);
+  g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
   if (!gtk_init_check(nullptr, nullptr)) return std::unexpected(std::string("cannot open the display"));
 
   const std::filesystem::path extension_dir = resource_dir / protocol::kFolder;
