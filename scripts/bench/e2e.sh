@@ -4,7 +4,8 @@
 # first screen against a bare WebKitGTK window on a static page);
 # idle_connect_vs_bare_spinner and reset_screen_vs_bare_spinner (CPU of the
 # program and its WebKit processes on the connect and reset screens against
-# a bare window showing the same spinner). See scripts/e2e/bench.py.
+# a bare window showing the same spinner, measured over the same seconds).
+# See scripts/e2e/bench.py.
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 BUILD=${BUILD:-build}

@@ -17,10 +17,13 @@ controller at all (no emulator: the machine's own ports), as a share of one
 core: user + system time of the program and every process below it (WebKit's
 web and network processes), over N seconds after a 2 s settle.
 bare_spinner_cpu_percent: the same for a bare WebKitGTK window that shows
-only the wizard's busy spinner. idle_connect_vs_bare_spinner: their ratio.
+only the wizard's busy spinner, on a display of its own, measured over the
+same seconds as the program (side by side, so that both meet the same
+machine). idle_connect_vs_bare_spinner: their ratio.
 reset_screen_vs_bare_spinner: the program on the "reset" screen (a
 controller that sits in its boot loader, kelo-sim --scenario boot; the
-emulator itself not counted) against the same floor.
+emulator itself not counted) against a bare spinner window measured beside
+it in the same way (bare_spinner_beside_reset_cpu_percent).
 
 A subject that crashes, ends, or leaves its screen while it is measured
 fails the bench (a line on standard error, exit status 1).
@@ -30,11 +33,12 @@ from __future__ import annotations
 
 import argparse
 import sys
+import threading
 import time
 from pathlib import Path
 
 from bare_window import BareWindow
-from process_cost import MeasureFailed, cpu_share, tree_pss_kib, uss_kib
+from process_cost import CpuShare, MeasureFailed, cpu_share, tree_pss_kib, uss_kib
 from walk_runner import run_walk
 from walks import FIND_S, PAGE_READY_S, find_walk, press_start
 from wizard_run import RunOptions, WalkFailed, WizardRun
@@ -57,44 +61,65 @@ def _held(run: WizardRun, state: str) -> None:
         raise MeasureFailed(f"the program left {state} for {last.state if last else 'nothing'} while measured")
 
 
-def connect_screen(build: Path, artifacts: Path, seconds: float) -> tuple[int, int, float, str]:
+def _side_by_side(subject: int, floor: BareWindow, seconds: float,
+                  leave_out: tuple[str, ...] = ()) -> tuple[CpuShare, CpuShare]:
+    """The subject's CPU share and the bare window's over the same seconds."""
+    floor_share: list[CpuShare] = []
+    floor_error: list[Exception] = []
+
+    def measure_floor() -> None:
+        try:
+            floor_share.append(cpu_share(floor.pid, seconds))
+        except MeasureFailed as error:
+            floor_error.append(error)
+
+    thread = threading.Thread(target=measure_floor)
+    thread.start()
+    try:
+        share = cpu_share(subject, seconds, leave_out=leave_out)
+    finally:
+        thread.join()
+    if floor_error or not floor.running():
+        raise MeasureFailed(f"the bare spinner window: {floor_error[0] if floor_error else 'it ended'}")
+    if floor_share[0].percent <= 0:
+        raise MeasureFailed("the bare spinner window used no CPU at all: its spinner did not run")
+    return share, floor_share[0]
+
+
+def connect_screen(build: Path, artifacts: Path, seconds: float) -> tuple[int, int, CpuShare, CpuShare]:
     """USS of the program and PSS of its tree at the first screen, then its
-    CPU share on the connect screen with no controller."""
+    CPU share on the connect screen with no controller, and the bare spinner
+    window's beside it."""
     with WizardRun(_options(build, artifacts, None)) as run:
         run.wait_state("splash", PAGE_READY_S, drivers=True)
         run.look()
         time.sleep(SETTLE_S)
         _held(run, "splash")
+        # Before the bare window starts: it would share WebKit's pages.
         uss, pss = uss_kib(run.pid), tree_pss_kib(run.pid)
-        run.press_button("Start")
-        run.wait_state("connect-usb", FIND_S)
-        time.sleep(SETTLE_S)  # let the page settle into its find poll
-        share = cpu_share(run.pid, seconds)
-        _held(run, "connect-usb")
+        with BareWindow(build, artifacts / "bare-spinner", "spinner") as floor:
+            run.press_button("Start")
+            run.wait_state("connect-usb", FIND_S)
+            time.sleep(SETTLE_S)  # let the page settle into its find poll
+            share, floor_share = _side_by_side(run.pid, floor, seconds)
+            _held(run, "connect-usb")
         run.close_window()
-    return uss, pss, share.percent, share.breakdown()
+    return uss, pss, share, floor_share
 
 
-def reset_screen(build: Path, artifacts: Path, seconds: float) -> tuple[float, str]:
+def reset_screen(build: Path, artifacts: Path, seconds: float) -> tuple[CpuShare, CpuShare]:
     """The program's CPU share on the reset screen (the controller waits in
-    its boot loader); the emulator's own is left out."""
-    with WizardRun(_options(build, artifacts, "boot")) as run:
+    its boot loader; the emulator's own is left out), and the bare spinner
+    window's beside it."""
+    with WizardRun(_options(build, artifacts, "boot")) as run, \
+            BareWindow(build, artifacts / "bare-spinner", "spinner") as floor:
         press_start(run)
         run.wait_state("reset", FIND_S)
         time.sleep(SETTLE_S)
-        share = cpu_share(run.pid, seconds, leave_out=EMULATOR)
+        share, floor_share = _side_by_side(run.pid, floor, seconds, leave_out=EMULATOR)
         _held(run, "reset")
         run.close_window()
-    return share.percent, share.breakdown()
-
-
-def bare_window_cpu(build: Path, artifacts: Path, seconds: float) -> tuple[float, str]:
-    with BareWindow(build, artifacts, "spinner") as window:
-        time.sleep(SETTLE_S)
-        share = cpu_share(window.pid, seconds)
-        if not window.running():
-            raise MeasureFailed("the bare spinner window ended while measured")
-    return share.percent, share.breakdown()
+    return share, floor_share
 
 
 def bare_window_pss(build: Path, artifacts: Path) -> int:
@@ -127,18 +152,14 @@ def main() -> int:
     else:
         failed("the happy path", RuntimeError(result.message))
 
-    app = bare_spinner = reset = bare_static_pss = None
+    app = reset = bare_static_pss = None
     try:
         app = connect_screen(build, artifacts / "connect-screen", seconds)
-    except (WalkFailed, MeasureFailed) as error:
+    except (WalkFailed, MeasureFailed, RuntimeError, OSError) as error:
         failed("the program on its first and connect screens", error)
     try:
-        bare_spinner = bare_window_cpu(build, artifacts / "bare-spinner", seconds)
-    except (MeasureFailed, RuntimeError, OSError) as error:
-        failed("the bare spinner window", error)
-    try:
         reset = reset_screen(build, artifacts / "reset-screen", seconds)
-    except (WalkFailed, MeasureFailed) as error:
+    except (WalkFailed, MeasureFailed, RuntimeError, OSError) as error:
         failed("the program on the reset screen", error)
     try:
         bare_static_pss = bare_window_pss(build, artifacts / "bare-static")
@@ -146,26 +167,24 @@ def main() -> int:
         failed("the bare static window", error)
 
     if app is not None:
-        uss, pss, percent, breakdown = app
+        uss, pss, share, floor = app
         print(f"app_uss_mib: {uss / 1024:.1f} MiB")
         print(f"app_pss_mib: {pss / 1024:.1f} MiB")
-        print(f"idle_connect_cpu_percent: {percent:.2f} %")
-        print(f"e2e bench: connect screen over {seconds:.0f} s by process: {breakdown}", file=sys.stderr)
         if bare_static_pss:
             print(f"bare_webview_pss_mib: {bare_static_pss / 1024:.1f} MiB")
             print(f"app_pss_vs_bare_webview: {pss / bare_static_pss:.2f} x")
-    if bare_spinner is not None and bare_spinner[0] <= 0:
-        failed("the bare spinner window", MeasureFailed("it used no CPU at all: its spinner did not run"))
-    elif bare_spinner is not None:
-        floor, breakdown = bare_spinner
-        print(f"bare_spinner_cpu_percent: {floor:.2f} %")
-        print(f"e2e bench: bare spinner over {seconds:.0f} s by process: {breakdown}", file=sys.stderr)
-        if app is not None:
-            print(f"idle_connect_vs_bare_spinner: {app[2] / floor:.2f} x")
-        if reset is not None:
-            print(f"reset_screen_cpu_percent: {reset[0]:.2f} %")
-            print(f"reset_screen_vs_bare_spinner: {reset[0] / floor:.2f} x")
-            print(f"e2e bench: reset screen over {seconds:.0f} s by process: {reset[1]}", file=sys.stderr)
+        print(f"idle_connect_cpu_percent: {share.percent:.2f} %")
+        print(f"bare_spinner_cpu_percent: {floor.percent:.2f} %")
+        print(f"idle_connect_vs_bare_spinner: {share.percent / floor.percent:.2f} x")
+        print(f"e2e bench: connect screen over {seconds:.0f} s by process: {share.breakdown()}", file=sys.stderr)
+        print(f"e2e bench: bare spinner beside it: {floor.breakdown()}", file=sys.stderr)
+    if reset is not None:
+        share, floor = reset
+        print(f"reset_screen_cpu_percent: {share.percent:.2f} %")
+        print(f"bare_spinner_beside_reset_cpu_percent: {floor.percent:.2f} %")
+        print(f"reset_screen_vs_bare_spinner: {share.percent / floor.percent:.2f} x")
+        print(f"e2e bench: reset screen over {seconds:.0f} s by process: {share.breakdown()}", file=sys.stderr)
+        print(f"e2e bench: bare spinner beside it: {floor.breakdown()}", file=sys.stderr)
     sys.stdout.flush()
     return status
 
