@@ -11,7 +11,7 @@
 #
 # Suites run in groups side by side: some mostly wait on the emulated
 # controller's (scaled) real timings while others compute. A suite's line
-# "# group: NAME" names its group (default "main"); the suites of a group
+# "# group: NAME (why)" names its group (default "main"); the suites of a group
 # run one after another, in their order. Each suite's output is kept in a
 # file and printed whole, in the suites' order, as soon as it and every
 # suite before it have ended: the log reads as if they ran in turn.
@@ -37,7 +37,7 @@ read -r -a suites <<<"${TEST_SUITES:-$(echo scripts/test-suites/*.sh)}"
 declare -A group_suites=() group_of_suite=()
 groups=()
 for suite in "${suites[@]}"; do
-  group=$(sed -n 's/^# group: *//p' "$suite" | head -n 1)
+  group=$(awk '/^# group: / { print $3; exit }' "$suite")
   group=${group:-main}
   [ -n "${group_suites[$group]+set}" ] || groups+=("$group")
   group_suites[$group]+="$suite "

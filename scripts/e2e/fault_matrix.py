@@ -509,7 +509,7 @@ def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", type=Path, default=Path("build"))
     parser.add_argument("--artifacts", type=Path, default=None, help="default BUILD/artifacts/matrix")
-    parser.add_argument("--jobs", type=int, default=int(os.environ.get("MATRIX_JOBS", "2")))
+    parser.add_argument("--jobs", type=int, default=int(os.environ.get("MATRIX_JOBS", "3")))
     parser.add_argument("--after-merge", action="store_true",
                         help="also the cases that need the status link to survive a pulled cable")
     parser.add_argument("--table", action="store_true", help="print the cases as a table and stop")
