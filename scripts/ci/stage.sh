@@ -7,9 +7,10 @@
 # command's status (a lane stops at its first failed stage).
 
 # CPU seconds of every process this shell has waited for (the second line of
-# `times`).
+# `times`, read in this shell: in a pipe it would be another's).
 waited_cpu_seconds() {
-  times | tail -n 1 |
+  times >"$1"
+  tail -n 1 "$1" |
     awk '{ split($1, u, /[ms]/); split($2, s, /[ms]/); printf "%d", u[1] * 60 + u[2] + s[1] * 60 + s[2] }'
 }
 
@@ -25,12 +26,12 @@ stage() {
     set +e
     "$@"
     status=$?
-    waited_cpu_seconds >"$cpu"
+    waited_cpu_seconds "$cpu" >"$cpu.seconds"
     exit "$status"
   ) || status=$?
   local result=ok
   [ "$status" -eq 0 ] || result="FAILED (exit $status)"
-  echo "$((started - CI_STARTED)) $(($(date +%s) - started)) $(cat "$cpu") $name $result" >>"$CI_STAGE_TABLE"
-  rm -f "$cpu"
+  echo "$((started - CI_STARTED)) $(($(date +%s) - started)) $(cat "$cpu.seconds") $name $result" >>"$CI_STAGE_TABLE"
+  rm -f "$cpu" "$cpu.seconds"
   return "$status"
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The page: Vitest (state machine, view rules, texts, bridge), then the
 # walk through every screen in Chromium with a scripted host.
-# group: page-and-fuzz  (beside the C++ tests: both mostly wait)
+# group: walks  (then the e2e walks; beside the matrix and the C++ tests)
 set -uo pipefail
 cd "$(dirname "$0")/../../ui"
 SHOT_DIR=${SHOT_DIR:-$PWD/../${BUILD:-build}/artifacts/page-screens}

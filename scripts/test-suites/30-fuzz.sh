@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
 # A short smoke run of every fuzz target, each bounded in total time and per
 # input (a hang is a failure, not a stall of the suite).
-# group: page-and-fuzz
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 BUILD=${BUILD:-build}
