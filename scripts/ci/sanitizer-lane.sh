@@ -38,5 +38,6 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 in_turn stage asan-ubsan-build sanitized_unit_tests build-asan -DKELO_SANITIZE=ON
 in_turn stage asan-ubsan-test ctest --test-dir build-asan -L unit --no-tests=error --output-on-failure -j2 --timeout 600
 in_turn stage tsan bash scripts/ci/tsan-tests.sh build-tsan
-# In the same sanitized tree as the in-process tests.
-in_turn stage asan-system-tests bash scripts/ci/asan-system-tests.sh build-asan
+# In the same sanitized tree as the in-process tests; mostly waits on the
+# emulated controller, so it takes no turn.
+stage asan-system-tests bash scripts/ci/asan-system-tests.sh build-asan

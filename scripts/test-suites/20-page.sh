@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The page: Vitest (state machine, view rules, texts, bridge), then the
 # walk through every screen in Chromium with a scripted host.
-# group: walks  (then the e2e walks; beside the matrix and the C++ tests)
+# group: cpu  (the suites that compute, one after another, beside those that wait)
+# cpu-bound  (Chromium: a screenshot and an accessibility scan of every screen)
 set -uo pipefail
 cd "$(dirname "$0")/../../ui"
 SHOT_DIR=${SHOT_DIR:-$PWD/../${BUILD:-build}/artifacts/page-screens}
