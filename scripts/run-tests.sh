@@ -14,16 +14,13 @@
 # "# group: NAME (why)" names its group (default "main"); the suites of a group
 # run one after another, in their order. Each suite's output is kept in a
 # file and printed whole, in the suites' order, as soon as it and every
-# suite before it have ended: the log reads as if they ran in turn. Suites
-# marked "# cpu-bound" take turns (scripts/run-suites-in-turn.sh).
+# suite before it have ended: the log reads as if they ran in turn.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${1:-build}
 export BUILD
 
 out=$(mktemp -d)
-# The turns of the CPU-bound suites (CI shares its lock with its other lanes).
-export KELO_CPU_LOCK=${KELO_CPU_LOCK:-$out/cpu.lock}
 group_pids=()
 stop_groups() {
   local pid

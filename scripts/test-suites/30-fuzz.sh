@@ -2,7 +2,6 @@
 # A short smoke run of every fuzz target, each bounded in total time and per
 # input (a hang is a failure, not a stall of the suite).
 # group: cpu
-# cpu-bound  (two targets at a time, each on a core)
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 BUILD=${BUILD:-build}

@@ -4,7 +4,6 @@
 # then its tests through ctest under Wine, in a prefix of the build's own.
 # Counts the test cases from the programs' XML reports.
 # group: cpu
-# cpu-bound  (the cross build, Wine)
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 BUILD_WIN=${BUILD_WIN:-build-win}
