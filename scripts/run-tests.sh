@@ -3,44 +3,91 @@
 # line, "N passed, N failed, N skipped". Each suite is a script in
 # scripts/test-suites/ whose last line of that form gives its own count; its
 # exit code says whether it passed. A suite that failed while its count says
-# "0 failed" (a file that did not load, a crash after the count) adds one
-# failure: the headline never reads "0 failed" over a failed suite. With
-# KELO_SUITE_TIMES set to a file, each suite's wall time is added to it as
-# "NAME SECONDS" (CI's stage table).
+# "0 failed" (a file that did not load, a crash after the count), that
+# printed no count, or that counted no test at all adds one failure: the
+# headline never reads "0 failed" over a failed suite. With KELO_SUITE_TIMES
+# set to a file, each suite's wall time is added to it as "NAME SECONDS"
+# (CI's stage table).
+#
+# Suites run in groups side by side: some mostly wait on the emulated
+# controller's (scaled) real timings while others compute. A suite's line
+# "# group: NAME (why)" names its group (default "main"); the suites of a group
+# run one after another, in their order. Each suite's output is kept in a
+# file and printed whole, in the suites' order, as soon as it and every
+# suite before it have ended: the log reads as if they ran in turn.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${1:-build}
 export BUILD
 
+out=$(mktemp -d)
+group_pids=()
+stop_groups() {
+  local pid
+  # Each group is a process group of its own (setsid): this ends its suite
+  # and everything that suite started.
+  for pid in "${group_pids[@]}"; do kill -TERM -- "-$pid" 2>/dev/null; done
+  rm -rf "$out"
+}
+trap stop_groups EXIT
+trap 'exit 130' INT TERM
+
+# TEST_SUITES: the suite scripts to run (default: all of them).
+read -r -a suites <<<"${TEST_SUITES:-$(echo scripts/test-suites/*.sh)}"
+declare -A group_suites=() group_of_suite=()
+groups=()
+for suite in "${suites[@]}"; do
+  group=$(awk '/^# group: / { print $3; exit }' "$suite")
+  group=${group:-main}
+  [ -n "${group_suites[$group]+set}" ] || groups+=("$group")
+  group_suites[$group]+="$suite "
+  group_of_suite[$suite]=$group
+done
+declare -A group_pid=()
+for group in "${groups[@]}"; do
+  # shellcheck disable=SC2086  # the group's suites, one word each
+  setsid bash scripts/run-suites-in-turn.sh "$out" ${group_suites[$group]} &
+  group_pid[$group]=$!
+  group_pids+=("$!")
+done
+
 passed=0
 failed=0
 skipped=0
 failed_suites=()
-# TEST_SUITES: the suite scripts to run (default: all of them).
-read -r -a suites <<<"${TEST_SUITES:-$(echo scripts/test-suites/*.sh)}"
 for suite in "${suites[@]}"; do
   name=$(basename "$suite" .sh)
+  pid=${group_pid[${group_of_suite[$suite]}]}
+  # Until the suite has ended, or its group has gone without saying so.
+  while [ ! -f "$out/$name.end" ] && kill -0 "$pid" 2>/dev/null; do sleep 1; done
+  status=1
+  seconds=0
+  if [ -f "$out/$name.end" ]; then read -r status seconds <"$out/$name.end"; fi
   echo "=== $name"
-  log=$(mktemp)
-  started=$SECONDS
-  bash "$suite" 2>&1 | tee "$log"
-  status=${PIPESTATUS[0]}
-  if [ -n "${KELO_SUITE_TIMES:-}" ]; then echo "$name $((SECONDS - started))" >>"$KELO_SUITE_TIMES"; fi
-  counts=$(grep -E '^([A-Za-z0-9-]+: )?[0-9]+ passed, [0-9]+ failed' "$log" | tail -n 1 | sed -E 's/^[A-Za-z0-9-]+: //')
-  rm -f "$log"
+  if [ -f "$out/$name.log" ]; then cat "$out/$name.log"; fi
+  [ -f "$out/$name.end" ] || echo "$name: its group ended before the suite did"
+  if [ -n "${KELO_SUITE_TIMES:-}" ]; then echo "$name $seconds" >>"$KELO_SUITE_TIMES"; fi
+  counts=$(grep -E '^([A-Za-z0-9-]+: )?[0-9]+ passed, [0-9]+ failed' "$out/$name.log" 2>/dev/null | tail -n 1 |
+    sed -E 's/^[A-Za-z0-9-]+: //')
+  suite_passed=0
   suite_failed=0
   if [ -n "$counts" ]; then
-    passed=$((passed + $(echo "$counts" | sed -E 's/^([0-9]+) passed.*/\1/')))
+    suite_passed=$(echo "$counts" | sed -E 's/^([0-9]+) passed.*/\1/')
     suite_failed=$(echo "$counts" | sed -E 's/^[0-9]+ passed, ([0-9]+) failed.*/\1/')
     if [[ "$counts" =~ ([0-9]+)\ skipped ]]; then skipped=$((skipped + BASH_REMATCH[1])); fi
   fi
-  # Failed: a non-zero exit, no count at all, or failures counted under exit 0.
-  if [ "$status" -ne 0 ] || [ -z "$counts" ] || [ "$suite_failed" -gt 0 ]; then
+  passed=$((passed + suite_passed))
+  # Failed: a non-zero exit, no count at all, nothing run, or failures
+  # counted under exit 0.
+  if [ "$status" -ne 0 ] || [ -z "$counts" ] || [ $((suite_passed + suite_failed)) -eq 0 ] ||
+    [ "$suite_failed" -gt 0 ]; then
     failed_suites+=("$name")
     [ "$suite_failed" -gt 0 ] || suite_failed=1
   fi
   failed=$((failed + suite_failed))
 done
+wait
+group_pids=()  # all ended: nothing left to stop
 
 echo
 if [ "${#failed_suites[@]}" -gt 0 ]; then echo "failed suites: ${failed_suites[*]}"; fi

@@ -8,7 +8,9 @@ cd "$(dirname "$0")/../.."
 BUILD=${1:-build-tsan}
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKELO_SANITIZE_THREAD=ON >/dev/null
 cmake --build "$BUILD" -j 2 --target unit_tests
-if ! ldd "$BUILD/bin/sim_tests" | grep -q 'libtsan\.so'; then
+# (grep reads all of ldd's output: with -q it can stop at the match, and
+# ldd, still writing, dies of the closed pipe, which pipefail makes a miss.)
+if ! ldd "$BUILD/bin/sim_tests" | grep 'libtsan\.so' >/dev/null; then
   echo "$BUILD/bin/sim_tests is not built with ThreadSanitizer" >&2
   exit 1
 fi

@@ -448,21 +448,29 @@ def run_case(case: Case, build: Path, artifacts: Path) -> CaseResult:
 
 
 def first_found(run: WizardRun) -> int | None:
-    """Which controller the wizard found first: the serial number of the first
-    find_device answer in the program's run log (kelo-sim numbers controller N
-    KV-00000N)."""
+    """Which controller the wizard set out to reset: the serial number of the
+    last find_device answer before its first enter_boot_mode command in the
+    program's run log (kelo-sim numbers controller N KV-00000N).
+
+    Not simply the first answer: the two cables go in one after the other,
+    and a lookup that falls between them sees the first controller alone. The
+    wizard follows the first listed at each step, and once both are on the bus
+    that can be the other one."""
+    found = None
     for log in run.run_logs():
         for line in log.read_text(errors="replace").splitlines():
-            found = re.search(r'find_device resolved .*"serial":"KV-(\d+)"', line)
-            if found:
-                return int(found.group(1))
-    return None
+            if "command: enter_boot_mode" in line:
+                return found
+            answer = re.search(r'find_device resolved .*"serial":"KV-(\d+)"', line)
+            if answer:
+                found = int(answer.group(1))
+    return found
 
 
 def one_flash_reset(run: WizardRun) -> tuple[bool, str]:
     """With several controllers: firmware/program.bin in exactly one flash, that
-    of the controller the wizard found first, every other flash byte for byte as
-    the emulator made it."""
+    of the controller the wizard found when it began the reset, every other
+    flash byte for byte as the emulator made it."""
     try:
         untouched = run.untouched_flashes()
     except (WalkFailed, OSError, subprocess.TimeoutExpired) as error:
@@ -475,8 +483,8 @@ def one_flash_reset(run: WizardRun) -> tuple[bool, str]:
         return False, f"firmware/program.bin is in {len(reset)} of the {len(dumps)} flashes ({told})"
     found = first_found(run)
     if found != reset[0]:
-        return False, (f"firmware/program.bin is in controller {reset[0]}'s flash, but the wizard found "
-                       f"{'no controller' if found is None else f'controller {found}'} first")
+        return False, (f"firmware/program.bin is in controller {reset[0]}'s flash, but the wizard set out to reset "
+                       f"{'no controller' if found is None else f'controller {found}'}")
     for n, (dump, before) in enumerate(zip(dumps, untouched), 1):
         if n == reset[0]:
             continue
@@ -509,7 +517,7 @@ def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", type=Path, default=Path("build"))
     parser.add_argument("--artifacts", type=Path, default=None, help="default BUILD/artifacts/matrix")
-    parser.add_argument("--jobs", type=int, default=int(os.environ.get("MATRIX_JOBS", "2")))
+    parser.add_argument("--jobs", type=int, default=int(os.environ.get("MATRIX_JOBS", "3")))
     parser.add_argument("--after-merge", action="store_true",
                         help="also the cases that need the status link to survive a pulled cable")
     parser.add_argument("--table", action="store_true", help="print the cases as a table and stop")

@@ -288,13 +288,18 @@ class WizardRun:
         return self._window
 
     def press_button(self, label: str, timeout: float = 15) -> None:
-        """Waits until the action bar shows its button, then clicks it."""
+        """Waits until the action bar shows its button, in the same place on two
+        looks a moment apart, then clicks it. A person clicks a button that
+        stands still: on a busy machine the page can still be redrawing the new
+        screen when the button first shows, and a click into that is lost."""
         window = self.window()
         deadline = time.monotonic() + timeout
-        while (where := self._display.find_button(window)) is None:
+        seen = None
+        while (where := self._display.find_button(window)) is None or where != seen:
             if time.monotonic() > deadline:
                 raise WalkFailed(f"no \"{label}\" button within {timeout:.0f} s {self.where()}")
-            time.sleep(0.15)
+            seen = where
+            time.sleep(0.3)
         self.options.echo(f"{self.elapsed():6.1f} s  >> the user presses \"{label}\"")
         self._display.click(window, *where)
 

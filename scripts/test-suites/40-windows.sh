@@ -3,6 +3,7 @@
 # libraries built once from Debian's sources and kept in build-win/deps/),
 # then its tests through ctest under Wine, in a prefix of the build's own.
 # Counts the test cases from the programs' XML reports.
+# group: cpu
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 BUILD_WIN=${BUILD_WIN:-build-win}

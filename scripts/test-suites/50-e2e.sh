@@ -2,6 +2,7 @@
 # End-to-end walks: the real program on a private X display against the
 # controller emulated at the OS level (kelo-sim), driven as a person would.
 # Traces, logs and screenshots stay in BUILD/artifacts/e2e/<walk>/.
+# group: walks  (waits on the controller's timings: runs beside the rest)
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 BUILD=${BUILD:-build}

@@ -4,11 +4,12 @@
 # requests, a silent setup image...): the documented end within its bound,
 # no descriptor left open, and the person's recovery to "completed".
 # Logs of each case stay in BUILD/artifacts/matrix/<case>/.
+# group: matrix  (the longest; waits on the controller's timings)
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 BUILD=${BUILD:-build}
 # faulthandler: a crash of the runner prints where each thread stood.
-/usr/bin/python3 -B -X faulthandler scripts/e2e/fault_matrix.py --build "$BUILD" --jobs "${MATRIX_JOBS:-2}"
+/usr/bin/python3 -B -X faulthandler scripts/e2e/fault_matrix.py --build "$BUILD" --jobs "${MATRIX_JOBS:-3}"
 status=$?
 # The runner's own end counts too: say how it ended when that was not well.
 [ "$status" -eq 0 ] || echo "matrix: the matrix runner ended with status $status"

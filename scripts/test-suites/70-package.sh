@@ -3,6 +3,7 @@
 # and removed again (tests/package/deb_package_test.sh; needs root or
 # sudo), and the Windows installer under Wine, installing and uninstalling
 # silently (tests/package/windows_installer_test.sh).
+# group: cpu  (after the Windows build it installs)
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 BUILD=${BUILD:-build}

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The closing line of scripts/run-tests.sh over suites that end in each way a
 # suite can end: every count is taken (whatever the suite's name), and the
-# line never reads "0 failed" over a suite that failed.
+# line never reads "0 failed" over a suite that failed. Suites of groups
+# that run side by side are still printed whole and in their order.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d)
@@ -13,6 +14,12 @@ suite skipping 'echo "native: 3 passed, 0 failed, 2 skipped"'
 suite exit-after-count 'echo "page: 4 passed, 0 failed"; exit 1'
 suite no-count 'echo "nothing ran"'
 suite failures-under-exit-0 'echo "windows-installer: 3 passed, 2 failed"'
+suite ran-nothing 'echo "fuzz: 0 passed, 0 failed, 4 skipped"'
+suite crashed 'echo "matrix: 2 passed, 0 failed"; kill -SEGV $$'
+# Beside the group "main": ends first, is printed after the suites before it.
+suite slow-first 'echo "one: 1 passed, 0 failed"; sleep 2; echo "one: end"'
+suite quick-beside '# group: beside
+echo "two: 2 passed, 0 failed"'
 
 failures=0
 # check "SUITES" "EXPECTED CLOSING LINE" EXPECTED_STATUS
@@ -37,6 +44,20 @@ check skipping "total: 3 passed, 0 failed, 2 skipped" 0
 check exit-after-count "total: 4 passed, 1 failed, 0 skipped" 1
 check no-count "total: 0 passed, 1 failed, 0 skipped" 1
 check failures-under-exit-0 "total: 3 passed, 2 failed, 0 skipped" 1
-check "digit-in-name skipping exit-after-count no-count failures-under-exit-0" \
-  "total: 15 passed, 4 failed, 2 skipped" 1
+check ran-nothing "total: 0 passed, 1 failed, 4 skipped" 1
+check crashed "total: 2 passed, 1 failed, 0 skipped" 1
+check "digit-in-name skipping exit-after-count no-count failures-under-exit-0 ran-nothing crashed" \
+  "total: 17 passed, 6 failed, 6 skipped" 1
+check "slow-first quick-beside" "total: 3 passed, 0 failed, 0 skipped" 0
+
+# The outputs of groups side by side: each whole, in the suites' order.
+order=$(TEST_SUITES="$work/slow-first.sh $work/quick-beside.sh" env -u KELO_SUITE_TIMES \
+  bash "$root/scripts/run-tests.sh" 2>&1 | grep -E '^(===|one|two)' | tr '\n' ' ')
+expected="=== slow-first one: 1 passed, 0 failed one: end === quick-beside two: 2 passed, 0 failed "
+if [ "$order" = "$expected" ]; then
+  echo "ok: groups side by side print in the suites' order"
+else
+  echo "FAIL: groups side by side printed \"$order\"; expected \"$expected\""
+  failures=$((failures + 1))
+fi
 [ "$failures" -eq 0 ]

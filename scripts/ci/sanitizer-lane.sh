@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# CI's sanitized trees, one stage after another (the first failure ends the
+# lane): the in-process tests (label `unit`) with AddressSanitizer +
+# UndefinedBehaviorSanitizer and with ThreadSanitizer, then the system tests
+# of the real libusb and libserialport bindings under ASan. They compute
+# while the test suites mostly wait, so CI runs this lane beside them.
+# Needs CI_STARTED and CI_STAGE_TABLE (scripts/ci/stage.sh).
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+source scripts/ci/stage.sh
+
+# Line tables are all CI needs from debug information (stack traces of
+# failures); full -g makes compiling and linking slower and objects larger.
+LIGHT_DEBUG_INFO=(-DCMAKE_C_FLAGS_DEBUG="-g1" -DCMAKE_CXX_FLAGS_DEBUG="-g1")
+
+sanitized_unit_tests() {
+  local tree=$1
+  shift
+  cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${LIGHT_DEBUG_INFO[@]}" "$@" >/dev/null &&
+    cmake --build "$tree" -j 2 --target unit_tests
+}
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:verify_asan_link_order=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+stage asan-ubsan-build sanitized_unit_tests build-asan -DKELO_SANITIZE=ON
+stage asan-ubsan-test ctest --test-dir build-asan -L unit --no-tests=error --output-on-failure -j2 --timeout 600
+stage tsan bash scripts/ci/tsan-tests.sh build-tsan
+# In the same sanitized tree as the in-process tests.
+stage asan-system-tests bash scripts/ci/asan-system-tests.sh build-asan
