@@ -21,12 +21,12 @@ BUILD=${1:-build}
 export BUILD
 
 out=$(mktemp -d)
-group_pids=()
+declare -A group_pid=()
 stop_groups() {
   local pid
   # Each group is a process group of its own (setsid): this ends its suite
   # and everything that suite started.
-  for pid in "${group_pids[@]}"; do kill -TERM -- "-$pid" 2>/dev/null; done
+  for pid in "${group_pid[@]}"; do kill -TERM -- "-$pid" 2>/dev/null; done
   rm -rf "$out"
 }
 trap stop_groups EXIT
@@ -43,12 +43,10 @@ for suite in "${suites[@]}"; do
   group_suites[$group]+="$suite "
   group_of_suite[$suite]=$group
 done
-declare -A group_pid=()
 for group in "${groups[@]}"; do
   # shellcheck disable=SC2086  # the group's suites, one word each
   setsid bash scripts/run-suites-in-turn.sh "$out" ${group_suites[$group]} &
   group_pid[$group]=$!
-  group_pids+=("$!")
 done
 
 passed=0
@@ -87,7 +85,7 @@ for suite in "${suites[@]}"; do
   failed=$((failed + suite_failed))
 done
 wait
-group_pids=()  # all ended: nothing left to stop
+group_pid=()  # all ended: nothing left to stop
 
 echo
 if [ "${#failed_suites[@]}" -gt 0 ]; then echo "failed suites: ${failed_suites[*]}"; fi
