@@ -16,8 +16,8 @@ void precise_sleep(std::chrono::milliseconds duration) {
   if (duration.count() <= 0) return;
   // A high-resolution waitable timer wakes on time without raising the
   // timer resolution of the whole process.
-  if (HANDLE timer = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION,
-                                            TIMER_ALL_ACCESS)) {
+  if (HANDLE timer =
+          CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS)) {
     LARGE_INTEGER due{};
     due.QuadPart = -static_cast<LONGLONG>(duration.count()) * 10'000;  // relative, in 100 ns
     const bool waited = SetWaitableTimer(timer, &due, 0, nullptr, nullptr, FALSE) &&
