@@ -21,6 +21,14 @@ target_link_libraries(kelo_sim_usb_probe PRIVATE PkgConfig::LIBUSB)
 add_executable(kelo_sim_backend_probe ${clients}/backend_probe.cpp)
 target_link_libraries(kelo_sim_backend_probe PRIVATE kelo_device_platform)
 
+# The bus mirror on a real umockdev testbed in the test's own process. Not
+# among the in-process `unit` tests: umockdev's worker thread runs GLib,
+# which ThreadSanitizer cannot see into.
+add_executable(kelo_sim_testbed_tests ${CMAKE_CURRENT_SOURCE_DIR}/sim/umockdev/testbed/bus_mirror_test.cpp)
+target_include_directories(kelo_sim_testbed_tests PRIVATE ${CMAKE_SOURCE_DIR})
+target_link_libraries(kelo_sim_testbed_tests PRIVATE kelo_sim_umockdev GTest::gtest GTest::gtest_main)
+gtest_discover_tests(kelo_sim_testbed_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS bindings TIMEOUT 60)
+
 add_executable(kelo_sim_system_tests ${CMAKE_CURRENT_SOURCE_DIR}/sim/umockdev/system/kelo_sim_test.cpp)
 target_include_directories(kelo_sim_system_tests PRIVATE ${CMAKE_SOURCE_DIR})
 target_link_libraries(kelo_sim_system_tests PRIVATE kelo_test_build_paths GTest::gtest GTest::gtest_main GTest::gmock)

@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 BUILD=${1:-build-asan}
-targets=(dfu_system_tests kelo_sim_system_tests status_reset_probe)
+targets=(dfu_system_tests kelo_sim_system_tests kelo_sim_testbed_tests status_reset_probe)
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKELO_SANITIZE=ON >/dev/null
 cmake --build "$BUILD" -j 2 --target "${targets[@]}"
 

@@ -43,6 +43,8 @@ BusMirror::Presence BusMirror::presence_of(std::size_t controller) {
 }
 
 void BusMirror::follow() {
+  if (followed_version_ == emulator_.topology_version()) return;
+  unplugged_usb_.clear();  // what the last change unplugged has had its time
   // The emulator may move on while we look: look again until it holds still.
   for (int round = 0; round < 10; ++round) {
     const auto version = emulator_.topology_version();
@@ -170,8 +172,15 @@ void BusMirror::hide(Shown& shown) {
   }
   const std::string syspath = usb_device_syspath(shown.hub_port);
   uevent(syspath, "remove");
-  shown.usb.reset();
+  if (shown.usb) shown.usb->unplug();
   umockdev_testbed_remove_device(testbed_, syspath.c_str());
+  // A program may have opened the node just before it went: its connection
+  // to the node's socket then still waits to be accepted, and closing the
+  // socket now would reset it, which umockdev's preload answers by aborting
+  // the program. Open until the bus changes again, the socket takes it and
+  // the program gets ENODEV, as from a vanished device. (Device numbers are
+  // never reused from one change to the next.)
+  if (shown.usb) unplugged_usb_.push_back(std::move(shown.usb));
   log_("unplugged " + usb_device_node(shown.devnum) +
        (shown.presence.port.empty() ? std::string() : " and " + shown.presence.port));
 }

@@ -64,12 +64,17 @@ EmulatedUsbDevice::EmulatedUsbDevice(UMockdevTestbed* testbed, Emulator& emulato
 EmulatedUsbDevice::~EmulatedUsbDevice() {
   if (handler_) {
     umockdev_testbed_detach_ioctl(testbed_, device_node_.c_str(), nullptr);
-    // After this the responder no longer calls this object.
-    responder_->disconnect();
     g_object_unref(handler_);
   }
+  unplug();
+}
+
+void EmulatedUsbDevice::unplug() {
+  // After this the responder no longer calls this object.
+  if (responder_) responder_->disconnect();
   std::lock_guard lock(mutex_);
   for (const auto& [client, session] : sessions_) emulator_.usb_close(session);
+  sessions_.clear();
 }
 
 std::optional<Emulator::SessionId> EmulatedUsbDevice::session_of(Client client) {

@@ -28,8 +28,12 @@ class EmulatedUsbDevice final : public UsbBehaviour {
                                                                              std::string device_node);
   EmulatedUsbDevice(const EmulatedUsbDevice&) = delete;
   EmulatedUsbDevice& operator=(const EmulatedUsbDevice&) = delete;
-  // Unplugs: a program that still holds the node gets ENODEV.
+  // Unplugs, if unplug() did not already, and closes the node's socket.
   ~EmulatedUsbDevice() override;
+
+  // Unplugs: every call of a program that still holds the node, and every
+  // open already on its way to the socket, fails with ENODEV from now on.
+  void unplug();
 
   UsbDeviceId id() const { return device_; }
 
