@@ -19,6 +19,10 @@
 namespace kelo::sim::umockdev {
 namespace {
 
+// (umockdev's uevent sender prints "No such device" for every uevent here:
+// it needs libudev to see the testbed's /sys, which kelo-sim arranges by
+// running itself under the preload. The uevents do not matter to these tests.)
+//
 // A testbed with two controllers of the "normal" scenario on it, followed
 // by the mirror: /dev/bus/usb/001/002 and 001/003.
 class BusMirrorTest : public ::testing::Test {
