@@ -43,8 +43,6 @@ BusMirror::Presence BusMirror::presence_of(std::size_t controller) {
 }
 
 void BusMirror::follow() {
-  if (followed_version_ == emulator_.topology_version()) return;
-  unplugged_usb_.clear();  // what the last change unplugged has had its time
   // The emulator may move on while we look: look again until it holds still.
   for (int round = 0; round < 10; ++round) {
     const auto version = emulator_.topology_version();
@@ -122,6 +120,10 @@ void BusMirror::show(std::size_t controller, const Presence& presence) {
     if (error) g_error_free(error);
     return;
   }
+  // Device numbers wrap after 126 enumerations: a node left open since then
+  // gives its path up.
+  std::erase_if(unplugged_usb_,
+                [&](const auto& entry) { return entry.second->node() == usb_device_node(shown.devnum); });
   auto usb =
       EmulatedUsbDevice::plug(testbed_, emulator_, waker_, *presence.usb, usb_device_node(shown.devnum));
   if (usb) {
@@ -177,10 +179,10 @@ void BusMirror::hide(Shown& shown) {
   // A program may have opened the node just before it went: its connection
   // to the node's socket then still waits to be accepted, and closing the
   // socket now would reset it, which umockdev's preload answers by aborting
-  // the program. Open until the bus changes again, the socket takes it and
-  // the program gets ENODEV, as from a vanished device. (Device numbers are
-  // never reused from one change to the next.)
-  if (shown.usb) unplugged_usb_.push_back(std::move(shown.usb));
+  // the program. Left open until the next device on this hub port goes, the
+  // socket takes it, and the program gets ENODEV, as from a vanished device.
+  // One such device per port keeps the count of open descriptors steady.
+  if (shown.usb) unplugged_usb_[shown.hub_port] = std::move(shown.usb);
   log_("unplugged " + usb_device_node(shown.devnum) +
        (shown.presence.port.empty() ? std::string() : " and " + shown.presence.port));
 }

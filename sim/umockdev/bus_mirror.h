@@ -68,9 +68,9 @@ class BusMirror {
   Log log_;
   std::optional<std::uint64_t> followed_version_;
   std::map<std::size_t, Shown> shown_;
-  // USB devices of the last change of the bus that went away, unplugged but
-  // with their node's socket still open (see hide()).
-  std::vector<std::unique_ptr<EmulatedUsbDevice>> unplugged_usb_;
+  // The last USB device that went away from each hub port: unplugged, but
+  // with its node's socket still open (see hide()).
+  std::map<int, std::unique_ptr<EmulatedUsbDevice>> unplugged_usb_;
   int last_devnum_ = 1;  // the root hub
 };
 

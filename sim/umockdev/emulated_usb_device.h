@@ -36,6 +36,7 @@ class EmulatedUsbDevice final : public UsbBehaviour {
   void unplug();
 
   UsbDeviceId id() const { return device_; }
+  const std::string& node() const { return device_node_; }
 
   int open(Client client) override;
   void close(Client client) override;

@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <string>
 
-#include "device/clock.h"
+#include "sim/in_process/virtual_clock.h"
 #include "sim/kelo_sim/scenarios.h"
 #include "sim/model/emulator.h"
 #include "sim/umockdev/bus_mirror.h"
@@ -59,12 +59,18 @@ class BusMirrorTest : public ::testing::Test {
     return fd;
   }
 
-  device::SystemClock clock_;
+  VirtualClock clock_;
   Emulator emulator_{clock_};
   std::expected<Waker, std::string> waker_ = Waker::create();
   UMockdevTestbed* testbed_ = nullptr;
   std::filesystem::path root_;
   std::optional<BusMirror> mirror_;
+
+  bool answers(const std::string& node) {
+    const int fd = connect_to_node(node);
+    if (fd >= 0) close(fd);
+    return fd >= 0;
+  }
 };
 
 // The preload's request for one ioctl without argument data, and the
@@ -107,16 +113,24 @@ TEST_F(BusMirrorTest, AnOpenOnItsWayAsTheControllerLeavesGetsNoDevice) {
   EXPECT_EQ(answer->error, ENODEV);
 }
 
-// The next change of the bus lets it go.
-TEST_F(BusMirrorTest, TheUnpluggedNodesSocketClosesAtTheNextChange) {
-  emulator_.controller(0).unplug();
+// The node stays open until the next device on the same hub port goes.
+TEST_F(BusMirrorTest, TheUnpluggedNodesSocketClosesWhenItsPortLosesTheNextDevice) {
+  Controller& first = emulator_.controller(0);
+  first.unplug();
   mirror_->follow();
   emulator_.controller(1).unplug();
   mirror_->follow();
-  EXPECT_LT(connect_to_node("/dev/bus/usb/001/002"), 0);
-  const int last = connect_to_node("/dev/bus/usb/001/003");
-  EXPECT_GE(last, 0) << "the last unplugged node closed at once";
-  if (last >= 0) close(last);
+  EXPECT_TRUE(answers("/dev/bus/usb/001/002")) << "another port's change closed it";
+  first.replug();
+  clock_.advance(first.config().restart_time + std::chrono::seconds(1));
+  emulator_.update();
+  mirror_->follow();
+  ASSERT_TRUE(answers("/dev/bus/usb/001/004")) << "the controller did not come back";
+  first.unplug();
+  mirror_->follow();
+  EXPECT_FALSE(answers("/dev/bus/usb/001/002"));
+  EXPECT_TRUE(answers("/dev/bus/usb/001/004"));
+  EXPECT_TRUE(answers("/dev/bus/usb/001/003"));
 }
 
 }  // namespace
