@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The page: Vitest (state machine, view rules, texts, bridge), then the
 # walk through every screen in Chromium with a scripted host.
-# group: cpu  (the suites that compute (Chromium's scans, fuzzing, the cross build) take turns beside those that wait)
+# group: cpu  (Chromium's walks and scans, then the cross build: beside those that wait)
 set -uo pipefail
 cd "$(dirname "$0")/../../ui"
 SHOT_DIR=${SHOT_DIR:-$PWD/../${BUILD:-build}/artifacts/page-screens}

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A short smoke run of every fuzz target, each bounded in total time and per
 # input (a hang is a failure, not a stall of the suite).
-# group: cpu
+# group: main  (after the native tests: the two suites that compute most, page and fuzz, then run side by side rather than one after the other)
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 BUILD=${BUILD:-build}
