@@ -23,7 +23,9 @@ sanitized_unit_tests() {
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:verify_asan_link_order=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 stage asan-ubsan-build sanitized_unit_tests build-asan -DKELO_SANITIZE=ON
-stage asan-ubsan-test ctest --test-dir build-asan -L unit --no-tests=error --output-on-failure -j2 --timeout 600
+# Each test is a short process of its own: four at a time keep the cores
+# busy between the starts, still at the lane's low priority.
+stage asan-ubsan-test ctest --test-dir build-asan -L unit --no-tests=error --output-on-failure -j4 --timeout 600
 stage tsan bash scripts/ci/tsan-tests.sh build-tsan
 # In the same sanitized tree as the in-process tests.
 stage asan-system-tests bash scripts/ci/asan-system-tests.sh build-asan
