@@ -28,6 +28,7 @@ namespace {
 class BusMirrorTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ASSERT_TRUE(waker_) << waker_.error();
     emulator_.add_controller(find_scenario("normal")->config());
     emulator_.add_controller(find_scenario("normal")->config());
     testbed_ = umockdev_testbed_new();
@@ -66,7 +67,8 @@ class BusMirrorTest : public ::testing::Test {
   std::filesystem::path root_;
   std::optional<BusMirror> mirror_;
 
-  bool answers(const std::string& node) {
+  // Whether the node's socket takes a connection.
+  bool listens(const std::string& node) {
     const int fd = connect_to_node(node);
     if (fd >= 0) close(fd);
     return fd >= 0;
@@ -120,17 +122,17 @@ TEST_F(BusMirrorTest, TheUnpluggedNodesSocketClosesWhenItsPortLosesTheNextDevice
   mirror_->follow();
   emulator_.controller(1).unplug();
   mirror_->follow();
-  EXPECT_TRUE(answers("/dev/bus/usb/001/002")) << "another port's change closed it";
+  EXPECT_TRUE(listens("/dev/bus/usb/001/002")) << "another port's change closed it";
   first.replug();
   clock_.advance(first.config().restart_time + std::chrono::seconds(1));
   emulator_.update();
   mirror_->follow();
-  ASSERT_TRUE(answers("/dev/bus/usb/001/004")) << "the controller did not come back";
+  ASSERT_TRUE(listens("/dev/bus/usb/001/004")) << "the controller did not come back";
   first.unplug();
   mirror_->follow();
-  EXPECT_FALSE(answers("/dev/bus/usb/001/002"));
-  EXPECT_TRUE(answers("/dev/bus/usb/001/004"));
-  EXPECT_TRUE(answers("/dev/bus/usb/001/003"));
+  EXPECT_FALSE(listens("/dev/bus/usb/001/002"));
+  EXPECT_TRUE(listens("/dev/bus/usb/001/004"));
+  EXPECT_TRUE(listens("/dev/bus/usb/001/003"));
 }
 
 }  // namespace
