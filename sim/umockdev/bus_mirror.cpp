@@ -120,12 +120,11 @@ void BusMirror::show(std::size_t controller, const Presence& presence) {
     if (error) g_error_free(error);
     return;
   }
+  const std::string node = usb_device_node(shown.devnum);
   // Device numbers wrap after 126 enumerations: a node left open since then
   // gives its path up.
-  std::erase_if(unplugged_usb_,
-                [&](const auto& entry) { return entry.second->node() == usb_device_node(shown.devnum); });
-  auto usb =
-      EmulatedUsbDevice::plug(testbed_, emulator_, waker_, *presence.usb, usb_device_node(shown.devnum));
+  std::erase_if(unplugged_usb_, [&](const auto& entry) { return entry.second->node() == node; });
+  auto usb = EmulatedUsbDevice::plug(testbed_, emulator_, waker_, *presence.usb, node);
   if (usb) {
     shown.usb = std::move(*usb);
   } else {
