@@ -7,7 +7,9 @@
 # printed no count, or that counted no test at all adds one failure: the
 # headline never reads "0 failed" over a failed suite. With KELO_SUITE_TIMES
 # set to a file, each suite's wall time is added to it as "NAME SECONDS"
-# (CI's stage table).
+# (CI's stage table). With KELO_FAILURE_DIGEST set to a file, each failed
+# suite adds its lines that name a failure and its last lines: a reader who
+# sees only the end of a long log still learns what failed.
 #
 # Suites run in groups side by side: some mostly wait on the emulated
 # controller's (scaled) real timings while others compute. A suite's line
@@ -49,6 +51,17 @@ for group in "${groups[@]}"; do
   group_pid[$group]=$!
 done
 
+# A failed suite's lines that name a failure (ctest's, GoogleTest's, the
+# walks'), then its last lines.
+digest_failure() {
+  local name=$1 log=$2
+  echo "--- $name"
+  [ -f "$log" ] || return 0
+  grep -E '\*\*\*Failed|\(Failed\)|\[  FAILED  \]|Timeout|^FAIL|FAILED:|^not ok|Aborted|Segmentation' "$log" | head -n 25
+  echo "  ... its last lines:"
+  tail -n 15 "$log"
+}
+
 passed=0
 failed=0
 skipped=0
@@ -81,6 +94,7 @@ for suite in "${suites[@]}"; do
     [ "$suite_failed" -gt 0 ]; then
     failed_suites+=("$name")
     [ "$suite_failed" -gt 0 ] || suite_failed=1
+    if [ -n "${KELO_FAILURE_DIGEST:-}" ]; then digest_failure "$name" "$out/$name.log" >>"$KELO_FAILURE_DIGEST"; fi
   fi
   failed=$((failed + suite_failed))
 done
