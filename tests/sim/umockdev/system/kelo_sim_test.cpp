@@ -240,7 +240,12 @@ TEST(KeloSimFront, ReEnumeratingAgainAndAgainLeavesNoDescriptorOpen) {
   int start = 0, after_one = 0, after_six = 0;
   ASSERT_EQ(std::sscanf(run.output.c_str(), "%d %d %d", &start, &after_one, &after_six), 3) << run.output;
   EXPECT_GT(start, 0);
-  EXPECT_EQ(after_six, after_one) << "descriptors grow with each re-enumeration";
+  // A count may or may not hold the socket of the node that just left (kept
+  // until the next device on its port goes, and the shell's `ls` races
+  // kelo-sim's look at the bus): one either way. A descriptor lost per round
+  // would add five.
+  EXPECT_LE(after_six, after_one + 1) << "descriptors grow with each re-enumeration";
+  EXPECT_GE(after_six, after_one - 1);
 }
 
 TEST(KeloSimFront, ExitsWithTheProgramsCodeAndRemovesItsTestbed) {
