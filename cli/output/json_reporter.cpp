@@ -6,14 +6,6 @@
 
 namespace kelo::cli {
 
-namespace {
-
-std::string progress_key(const std::string& who, ResetStep step) {
-  return who + "/" + std::string(step_id(step));
-}
-
-}  // namespace
-
 void JsonReporter::line(const std::string& text) {
   std::fputs(text.c_str(), out_);
   std::fputc('\n', out_);

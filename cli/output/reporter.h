@@ -35,4 +35,10 @@ class Reporter {
   virtual void summary(const std::vector<ResetSummary>& resets) = 0;
 };
 
+// The key under which a reporter keeps what it last showed of one
+// controller's step.
+inline std::string progress_key(const std::string& who, ResetStep step) {
+  return who + "/" + std::string(step_id(step));
+}
+
 }  // namespace kelo::cli

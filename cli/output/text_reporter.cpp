@@ -10,10 +10,6 @@ namespace {
 
 constexpr int kBarWidth = 30;
 
-std::string progress_key(const std::string& who, ResetStep step) {
-  return who + "/" + std::string(step_id(step));
-}
-
 }  // namespace
 
 void TextReporter::line(const std::string& text) {

@@ -15,7 +15,7 @@ namespace {
 
 constexpr std::size_t kChunk = 4096;
 
-int errno_of(device::SerialFailure failure) {
+int serial_errno(device::SerialFailure failure) {
   switch (failure) {
     case device::SerialFailure::NoSuchPort:
       return ENODEV;
@@ -241,7 +241,7 @@ int EmulatedTty::admit(Client client, bool changes_lines) {
   if (!opener.refusal) return 0;
   // A port that refuses its settings still answers a query of its lines.
   if (*opener.refusal == device::SerialFailure::Config && !changes_lines) return 0;
-  return errno_of(*opener.refusal);
+  return serial_errno(*opener.refusal);
 }
 
 void EmulatedTty::modem_lines(Client client, bool dtr, bool rts) {

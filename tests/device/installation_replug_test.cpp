@@ -9,6 +9,7 @@
 #include "tests/support/recording_events.h"
 #include "tests/support/resource_dir.h"
 #include "tests/support/run_task.h"
+#include "tests/support/status_reports.h"
 
 namespace kelo {
 namespace {
@@ -16,16 +17,10 @@ namespace {
 using device::DeviceError;
 using namespace std::chrono_literals;
 using Result = std::expected<void, DeviceError>;
-using Statuses = std::vector<std::string>;
-
-const Statuses kStandardReports{"CryptochipInitStart", "CryptochipInitSuccess", "MemoryInitStart",
-                                "MemoryInitSuccess"};
-const Statuses kProgramWritten{"FirmwareInstallStart", "FirmwareInstallSuccess", "InitComplete"};
-
-Statuses operator+(Statuses left, const Statuses& right) {
-  left.insert(left.end(), right.begin(), right.end());
-  return left;
-}
+using test::kProgramWritten;
+using test::kStandardReports;
+using test::operator+;
+using test::Statuses;
 
 class ReplugTest : public testing::Test {
  protected:

@@ -4,6 +4,7 @@
 #include "tests/support/recording_events.h"
 #include "tests/support/resource_dir.h"
 #include "tests/support/run_task.h"
+#include "tests/support/status_reports.h"
 #include "sim/in_process/test_rig.h"
 #include "sim/model/firmware_image.h"
 
@@ -13,7 +14,10 @@ namespace {
 using device::DeviceError;
 using namespace std::chrono_literals;
 using Result = std::expected<void, DeviceError>;
-using Statuses = std::vector<std::string>;
+using test::kProgramWritten;
+using test::kStandardReports;
+using test::operator+;
+using test::Statuses;
 
 constexpr std::uint32_t kImageAddress = 0x08040000;
 
@@ -21,14 +25,6 @@ constexpr std::uint32_t kImageAddress = 0x08040000;
 const std::vector<std::uint8_t> kSetupImage = sim::make_sample_image(sim::ImageKind::Setup, 180 * 1024 + 333);
 const std::vector<std::uint8_t> kProgramImage =
     sim::make_sample_image(sim::ImageKind::Program, 420 * 1024 + 77);
-
-const Statuses kStandardReports{"CryptochipInitStart", "CryptochipInitSuccess", "MemoryInitStart",
-                                "MemoryInitSuccess"};
-
-Statuses operator+(Statuses left, const Statuses& right) {
-  left.insert(left.end(), right.begin(), right.end());
-  return left;
-}
 
 class InstallationTest : public testing::Test {
  protected:
@@ -162,8 +158,7 @@ TEST_F(InstallationTest, ProgramFollowsTheSetupImageThenWritesTheProgram) {
   auto& controller = bench.add_controller(running_setup());
   ASSERT_TRUE(install_program());
 
-  EXPECT_EQ(events.statuses(),
-            (kStandardReports + Statuses{"FirmwareInstallStart", "FirmwareInstallSuccess", "InitComplete"}));
+  EXPECT_EQ(events.statuses(), (kStandardReports + kProgramWritten));
   const auto log = controller.log();
   ASSERT_GE(log.serial_opens.size(), 2u);
   EXPECT_EQ(log.serial_opens[0].baud_rate, 9600u);
@@ -187,8 +182,7 @@ TEST_F(InstallationTest, WholeResetFromANormalController) {
   auto& controller = bench.add_controller();
   ASSERT_TRUE(install_setup());
   ASSERT_TRUE(install_program());
-  EXPECT_EQ(events.statuses(),
-            (kStandardReports + Statuses{"FirmwareInstallStart", "FirmwareInstallSuccess", "InitComplete"}));
+  EXPECT_EQ(events.statuses(), (kStandardReports + kProgramWritten));
   EXPECT_EQ(controller.installed_image(), sim::ImageKind::Program);
   EXPECT_EQ(controller.log().touches, 2u);
   EXPECT_TRUE(bench.all_released());

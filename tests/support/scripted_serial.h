@@ -34,6 +34,12 @@ class ManualClock final : public device::Clock {
   time_point now_{};
 };
 
+// Bytes that reach the line at a moment of the manual clock.
+struct TimedBytes {
+  std::chrono::milliseconds at;
+  Bytes bytes;
+};
+
 // The line and the port's fate, shared by the backend and its open port.
 struct ScriptedLine {
   struct Arrival {

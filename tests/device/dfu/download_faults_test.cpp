@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 
 #include "device/dfu/dfu_download.h"
 #include "device/dfu/image_download.h"
@@ -87,9 +88,6 @@ TEST_P(Midway, IsUploadErrorWithEverythingReleased) {
   EXPECT_EQ(test::open_descriptors(), descriptors_before);
 }
 
-constexpr std::uint8_t kDnload = 1;
-constexpr std::uint8_t kGetStatus = 3;
-
 INSTANTIATE_TEST_SUITE_P(
     Faults, Midway,
     testing::Values(MidwayCase{"VanishesDuringErase",
@@ -110,11 +108,15 @@ INSTANTIATE_TEST_SUITE_P(
                                }},
                     MidwayCase{"StallsADataBlock",
                                [](auto& c) {
-                                 c.faults.stalls.push_back({dfu::kClassOut, kDnload, std::uint16_t{7}, 1, 1});
+                                 c.faults.stalls.push_back({dfu::kClassOut,
+                                                            std::to_underlying(dfu::Request::Dnload),
+                                                            std::uint16_t{7}, 1, 1});
                                }},
                     MidwayCase{"StallsAStatusRequest",
                                [](auto& c) {
-                                 c.faults.stalls.push_back({dfu::kClassIn, kGetStatus, std::nullopt, 4, 1});
+                                 c.faults.stalls.push_back({dfu::kClassIn,
+                                                            std::to_underlying(dfu::Request::GetStatus),
+                                                            std::nullopt, 4, 1});
                                }},
                     // The layout names fewer pages than the image needs.
                     MidwayCase{"LayoutRunsOutOfPages",
@@ -133,12 +135,13 @@ TEST_F(DownloadFaults, DeviceStuckBusyEndsAtTheWaitBound) {
 
 TEST_F(DownloadFaults, PollTimeoutsBeyondTheBoundAreCutToIt) {
   auto& controller = add_boot_loader();
-  test::InterposedUsb usb(bench.usb, {.on_transfer = [](const UsbSetup& setup, std::span<std::uint8_t> reply,
-                                                        std::expected<std::size_t, UsbFailure>& result) {
-                            if (setup.request == kGetStatus && result && reply[4] == 4) {
-                              reply[1] = reply[2] = reply[3] = 0xFF;  // about 4.6 hours
-                            }
-                          }});
+  test::InterposedUsb usb(
+      bench.usb, {.on_transfer = [](const UsbSetup& setup, std::span<std::uint8_t> reply,
+                                    std::expected<std::size_t, UsbFailure>& result) {
+        if (setup.request == std::to_underlying(dfu::Request::GetStatus) && result && reply[4] == 4) {
+          reply[1] = reply[2] = reply[3] = 0xFF;  // about 4.6 hours
+        }
+      }});
   EXPECT_TRUE(flash(usb));
   const auto record = controller.dfu_record();
   const auto waits = record.erased_pages.size() + record.address_pointers.size() + record.blocks.size();
@@ -157,35 +160,35 @@ TEST_F(DownloadFaults, PollsAtOnceThenExactlyAsTheDeviceAsks) {
     std::uint8_t state = 0;
   };
   std::vector<Seen> seen;
-  test::InterposedUsb usb(bench.usb, {.on_transfer = [&](const UsbSetup& setup, std::span<std::uint8_t> reply,
-                                                         std::expected<std::size_t, UsbFailure>& result) {
-                            if ((setup.request_type & 0x60) != 0x20) return;  // DFU class requests only
-                            Seen s{setup.request, bench.elapsed()};
-                            if (setup.request == kGetStatus && result && *result >= 6) {
-                              s.poll_timeout =
-                                  std::chrono::milliseconds(reply[1] | (reply[2] << 8) | (reply[3] << 16));
-                              s.state = reply[4];
-                            }
-                            seen.push_back(s);
-                          }});
+  test::InterposedUsb usb(
+      bench.usb, {.on_transfer = [&](const UsbSetup& setup, std::span<std::uint8_t> reply,
+                                     std::expected<std::size_t, UsbFailure>& result) {
+        if ((setup.request_type & 0x60) != 0x20) return;  // DFU class requests only
+        Seen s{setup.request, bench.elapsed()};
+        if (setup.request == std::to_underlying(dfu::Request::GetStatus) && result && *result >= 6) {
+          s.poll_timeout = std::chrono::milliseconds(reply[1] | (reply[2] << 8) | (reply[3] << 16));
+          s.state = reply[4];
+        }
+        seen.push_back(s);
+      }});
   ASSERT_TRUE(flash(usb));
 
-  constexpr std::uint8_t kDnload = 1;
   unsigned get_statuses = 0;
   for (std::size_t i = 1; i < seen.size(); ++i) {
-    if (seen[i].request != kGetStatus) continue;
+    if (seen[i].request != std::to_underlying(dfu::Request::GetStatus)) continue;
     ++get_statuses;
     const auto& before = seen[i - 1];
     const auto gap = seen[i].at - before.at;
-    if (before.request == kDnload) {
+    if (before.request == std::to_underlying(dfu::Request::Dnload)) {
       EXPECT_EQ(gap, 0ms) << "GETSTATUS " << i << " right after its DNLOAD";
-    } else if (before.request == kGetStatus && before.state == 4) {  // dfuDNBUSY: wait as asked
+    } else if (before.request == std::to_underlying(dfu::Request::GetStatus) &&
+               before.state == 4) {  // dfuDNBUSY: wait as asked
       EXPECT_EQ(gap, before.poll_timeout) << "GETSTATUS " << i;
       EXPECT_GT(before.poll_timeout, 0ms);
     }
   }
   ++get_statuses;  // the very first request of the download is a GETSTATUS
-  ASSERT_EQ(seen.front().request, kGetStatus);
+  ASSERT_EQ(seen.front().request, std::to_underlying(dfu::Request::GetStatus));
 
   // Two at the start (the state, then dfuIDLE confirmed), two for each
   // command and block (dfuDNBUSY, then dfuDNLOAD-IDLE), one for the end of
@@ -207,13 +210,13 @@ class RewrittenStatus : public DownloadFaults, public testing::WithParamInterfac
 
 TEST_P(RewrittenStatus, IsFoldedOrRefused) {
   auto& controller = add_boot_loader();
-  test::InterposedUsb usb(
-      bench.usb, {.on_transfer = [](const UsbSetup& setup, std::span<std::uint8_t> reply,
-                                    std::expected<std::size_t, UsbFailure>& result) {
-        if (setup.request_type == dfu::kClassIn && setup.request == kGetStatus && result) {
-          GetParam().rewrite(reply, *result);
-        }
-      }});
+  test::InterposedUsb usb(bench.usb, {.on_transfer = [](const UsbSetup& setup, std::span<std::uint8_t> reply,
+                                                        std::expected<std::size_t, UsbFailure>& result) {
+                            if (setup.request_type == dfu::kClassIn &&
+                                setup.request == std::to_underlying(dfu::Request::GetStatus) && result) {
+                              GetParam().rewrite(reply, *result);
+                            }
+                          }});
   const auto written = flash(usb);
   if (GetParam().written) {
     EXPECT_TRUE(written);

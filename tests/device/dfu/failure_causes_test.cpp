@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 
 #include "device/dfu/image_download.h"
 #include "sim/in_process/test_rig.h"
@@ -16,8 +17,6 @@ namespace {
 
 using test::ResourceDir;
 namespace dfu = sim::dfu;
-
-constexpr std::uint8_t kDnload = 1;
 
 struct CauseCase {
   const char* name;
@@ -58,37 +57,38 @@ void claims_large_pages(sim::ControllerConfig& c) {
 
 INSTANTIATE_TEST_SUITE_P(
     Causes, FailureCause,
-    testing::Values(CauseCase{"ErrWriteMidDownload",
-                              claims_large_pages,
-                              DeviceError::UploadError,
-                              {"errWRITE", "dfuERROR", "writing 0x08060000", "(firmware/setup.bin)"}},
-                    CauseCase{"StalledErase",
-                              [](auto& c) {
-                                c.faults.stalls.push_back({dfu::kClassOut, kDnload, std::uint16_t{0}, 1, 1});
-                              },
-                              DeviceError::UploadError,
-                              {"Erase request failed", "erasing 0x08040000", "(firmware/setup.bin)"}},
-                    CauseCase{"LeftOverDownload",
-                              [](auto& c) { c.dfu.start_state = dfu::State::DnloadIdle; },
-                              DeviceError::UploadError,
-                              {"dfuDNLOAD-IDLE", "not dfuIDLE", "before the download"}},
-                    CauseCase{"StuckBusy",
-                              [](auto& c) { c.dfu.busy_forever = true; },
-                              DeviceError::UploadError,
-                              {"still busy after 60.0 s", "erasing 0x08040000"}},
-                    CauseCase{"NoFunctionalDescriptor",
-                              [](auto& c) { c.functional_placement = sim::FunctionalPlacement::Missing; },
-                              DeviceError::UsbError,
-                              {"after 30 attempts", "DFU functional descriptor request failed",
-                               "(firmware/setup.bin)"}},
-                    CauseCase{"UnreadableLayout",
-                              [](auto& c) { c.alt_names = {"@Internal Flash  /0x08000000"}; },
-                              DeviceError::UsbError,
-                              {"layout string invalid"}},
-                    CauseCase{"NoBootLoader",
-                              [](auto& c) { c.power_up = sim::PowerUp::FromFlash; },
-                              DeviceError::UsbError,
-                              {"no boot loader (2341:0364) on the bus"}}),
+    testing::Values(
+        CauseCase{"ErrWriteMidDownload",
+                  claims_large_pages,
+                  DeviceError::UploadError,
+                  {"errWRITE", "dfuERROR", "writing 0x08060000", "(firmware/setup.bin)"}},
+        CauseCase{"StalledErase",
+                  [](auto& c) {
+                    c.faults.stalls.push_back(
+                        {dfu::kClassOut, std::to_underlying(dfu::Request::Dnload), std::uint16_t{0}, 1, 1});
+                  },
+                  DeviceError::UploadError,
+                  {"Erase request failed", "erasing 0x08040000", "(firmware/setup.bin)"}},
+        CauseCase{"LeftOverDownload",
+                  [](auto& c) { c.dfu.start_state = dfu::State::DnloadIdle; },
+                  DeviceError::UploadError,
+                  {"dfuDNLOAD-IDLE", "not dfuIDLE", "before the download"}},
+        CauseCase{"StuckBusy",
+                  [](auto& c) { c.dfu.busy_forever = true; },
+                  DeviceError::UploadError,
+                  {"still busy after 60.0 s", "erasing 0x08040000"}},
+        CauseCase{"NoFunctionalDescriptor",
+                  [](auto& c) { c.functional_placement = sim::FunctionalPlacement::Missing; },
+                  DeviceError::UsbError,
+                  {"after 30 attempts", "DFU functional descriptor request failed", "(firmware/setup.bin)"}},
+        CauseCase{"UnreadableLayout",
+                  [](auto& c) { c.alt_names = {"@Internal Flash  /0x08000000"}; },
+                  DeviceError::UsbError,
+                  {"layout string invalid"}},
+        CauseCase{"NoBootLoader",
+                  [](auto& c) { c.power_up = sim::PowerUp::FromFlash; },
+                  DeviceError::UsbError,
+                  {"no boot loader (2341:0364) on the bus"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FailureCause, MissingImageIsNamed) {

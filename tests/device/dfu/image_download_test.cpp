@@ -7,6 +7,7 @@
 #include "tests/support/run_task.h"
 #include "sim/in_process/test_rig.h"
 #include "tests/support/build_paths.h"
+#include "tests/support/byte_sizes.h"
 
 namespace kelo::device {
 namespace {
@@ -15,7 +16,7 @@ using test::Bytes;
 using test::ResourceDir;
 namespace dfu = sim::dfu;
 
-constexpr std::uint32_t KiB = 1024;
+using test::KiB;
 constexpr std::uint32_t kStart = 0x08040000;
 
 struct DownloadCase {

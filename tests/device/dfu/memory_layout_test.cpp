@@ -1,4 +1,5 @@
 #include "device/dfu/memory_layout.h"
+#include "tests/support/byte_sizes.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,7 @@ struct LayoutCase {
 
 void PrintTo(const LayoutCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
 
-constexpr std::uint32_t KiB = 1024;
+using test::KiB;
 
 class MemoryLayoutParse : public testing::TestWithParam<LayoutCase> {};
 
@@ -79,20 +80,21 @@ TEST_P(SectorAt, IsTheSectorHoldingTheAddressCountedFromTheBase) {
   EXPECT_EQ(sector_at(GetParam().layout, GetParam().address), GetParam().expected);
 }
 
-const MemoryLayout kMixed{0x08000000, {{4, 16 * KiB}, {1, 64 * KiB}, {7, 128 * KiB}}};
+const MemoryLayout kMixedLayout{0x08000000, {{4, 16 * KiB}, {1, 64 * KiB}, {7, 128 * KiB}}};
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SectorAt,
     testing::Values(
-        SectorCase{"base", kMixed, 0x08000000, FlashSector{0x08000000, 16 * KiB}},
-        SectorCase{"inside the third 16 KiB sector", kMixed, 0x08008123, FlashSector{0x08008000, 16 * KiB}},
-        SectorCase{"the 64 KiB sector", kMixed, 0x0801FFFF, FlashSector{0x08010000, 64 * KiB}},
-        SectorCase{"the first 128 KiB sector", kMixed, 0x08020000, FlashSector{0x08020000, 128 * KiB}},
-        SectorCase{"the start address", kMixed, 0x08040000, FlashSector{0x08040000, 128 * KiB}},
-        SectorCase{"inside the start sector", kMixed, 0x08044000, FlashSector{0x08040000, 128 * KiB}},
-        SectorCase{"last byte", kMixed, 0x080FFFFF, FlashSector{0x080E0000, 128 * KiB}},
-        SectorCase{"past the end", kMixed, 0x08100000, std::nullopt},
-        SectorCase{"below the base", kMixed, 0x07FFFFFF, std::nullopt},
+        SectorCase{"base", kMixedLayout, 0x08000000, FlashSector{0x08000000, 16 * KiB}},
+        SectorCase{"inside the third 16 KiB sector", kMixedLayout, 0x08008123,
+                   FlashSector{0x08008000, 16 * KiB}},
+        SectorCase{"the 64 KiB sector", kMixedLayout, 0x0801FFFF, FlashSector{0x08010000, 64 * KiB}},
+        SectorCase{"the first 128 KiB sector", kMixedLayout, 0x08020000, FlashSector{0x08020000, 128 * KiB}},
+        SectorCase{"the start address", kMixedLayout, 0x08040000, FlashSector{0x08040000, 128 * KiB}},
+        SectorCase{"inside the start sector", kMixedLayout, 0x08044000, FlashSector{0x08040000, 128 * KiB}},
+        SectorCase{"last byte", kMixedLayout, 0x080FFFFF, FlashSector{0x080E0000, 128 * KiB}},
+        SectorCase{"past the end", kMixedLayout, 0x08100000, std::nullopt},
+        SectorCase{"below the base", kMixedLayout, 0x07FFFFFF, std::nullopt},
         SectorCase{"no pages", MemoryLayout{0x08000000, {}}, 0x08000000, std::nullopt},
         // A run larger than the address space is walked by division, not page by page.
         SectorCase{"a huge run", MemoryLayout{0, {{4294967295u, 2}}}, 0xFFFFFFFF,

@@ -15,14 +15,9 @@ using test::frame_bytes;
 using test::report;
 using namespace std::chrono_literals;
 
-struct Chunk {
-  std::chrono::milliseconds at;
-  Bytes bytes;
-};
-
 struct WatchCase {
   const char* name;
-  std::vector<Chunk> line;
+  std::vector<test::TimedBytes> line;
   std::vector<std::string> statuses;
   // Success, or the moment of the Timeout: at least this late, and at most
   // one second later (one frame read takes at most one byte time-out).

@@ -13,11 +13,6 @@ using test::frame_bytes;
 using test::report;
 using namespace std::chrono_literals;
 
-struct Chunk {
-  std::chrono::milliseconds at;
-  Bytes bytes;
-};
-
 struct Frame {
   std::uint16_t tag;
   Bytes payload;
@@ -25,7 +20,7 @@ struct Frame {
 
 struct FrameCase {
   const char* name;
-  std::vector<Chunk> line;
+  std::vector<test::TimedBytes> line;
   std::expected<Frame, FrameMiss> expected;
 };
 

@@ -5,15 +5,15 @@
 namespace kelo::host {
 namespace {
 
-struct FolderCase {
+struct ResourceFolderCase {
   const char* what;
   std::expected<std::filesystem::path, std::string> executable_folder;
   std::expected<std::filesystem::path, std::string> expected;
 };
 
-void PrintTo(const FolderCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const ResourceFolderCase& c, std::ostream* os) { *os << c.what; }
 
-class ResourceFolder : public testing::TestWithParam<FolderCase> {};
+class ResourceFolder : public testing::TestWithParam<ResourceFolderCase> {};
 
 TEST_P(ResourceFolder, IsTheExecutablesAbsoluteFolderOrAStopNeverTheCurrentFolder) {
   EXPECT_EQ(resource_folder(GetParam().executable_folder), GetParam().expected);
@@ -23,18 +23,19 @@ INSTANTIATE_TEST_SUITE_P(
     Table, ResourceFolder,
     testing::Values(
         // Absolute on every system ("/opt/kelo" has no drive on Windows).
-        FolderCase{"absolute", std::filesystem::temp_directory_path() / "kelo",
-                   std::filesystem::temp_directory_path() / "kelo"},
-        FolderCase{
+        ResourceFolderCase{"absolute", std::filesystem::temp_directory_path() / "kelo",
+                           std::filesystem::temp_directory_path() / "kelo"},
+        ResourceFolderCase{
             "unreadable", std::unexpected(std::string("cannot find the program's folder: Permission denied")),
             std::unexpected(
                 std::string("no resource folder: cannot find the program's folder: Permission denied"))},
-        FolderCase{"empty", std::filesystem::path(),
-                   std::unexpected(
-                       std::string("no resource folder: the program's folder \"\" is not an absolute path"))},
-        FolderCase{"relative", std::filesystem::path("bin"),
-                   std::unexpected(std::string(
-                       "no resource folder: the program's folder \"bin\" is not an absolute path"))}));
+        ResourceFolderCase{"empty", std::filesystem::path(),
+                           std::unexpected(std::string(
+                               "no resource folder: the program's folder \"\" is not an absolute path"))},
+        ResourceFolderCase{
+            "relative", std::filesystem::path("bin"),
+            std::unexpected(
+                std::string("no resource folder: the program's folder \"bin\" is not an absolute path"))}));
 
 }  // namespace
 }  // namespace kelo::host

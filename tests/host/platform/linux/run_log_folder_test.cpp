@@ -6,13 +6,13 @@
 namespace kelo::host {
 namespace {
 
-struct FolderCase {
+struct RunLogFolderCase {
   const char* xdg_state_home;
   const char* home;
   std::optional<std::filesystem::path> expected;
 };
 
-class RunLogFolder : public testing::TestWithParam<FolderCase> {};
+class RunLogFolder : public testing::TestWithParam<RunLogFolderCase> {};
 
 TEST_P(RunLogFolder, FollowsTheBaseDirectoryRules) {
   EXPECT_EQ(run_log_folder_from_posix(GetParam().xdg_state_home, GetParam().home), GetParam().expected);
@@ -20,13 +20,13 @@ TEST_P(RunLogFolder, FollowsTheBaseDirectoryRules) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RunLogFolder,
-    testing::Values(FolderCase{"/var/state/ana", "/home/ana", "/var/state/ana/kelo-factory-reset/logs"},
-                    FolderCase{nullptr, "/home/ana", "/home/ana/.local/state/kelo-factory-reset/logs"},
-                    FolderCase{"", "/home/ana", "/home/ana/.local/state/kelo-factory-reset/logs"},
+    testing::Values(RunLogFolderCase{"/var/state/ana", "/home/ana", "/var/state/ana/kelo-factory-reset/logs"},
+                    RunLogFolderCase{nullptr, "/home/ana", "/home/ana/.local/state/kelo-factory-reset/logs"},
+                    RunLogFolderCase{"", "/home/ana", "/home/ana/.local/state/kelo-factory-reset/logs"},
                     // A relative value is not a base directory.
-                    FolderCase{"state", "/home/ana", "/home/ana/.local/state/kelo-factory-reset/logs"},
-                    FolderCase{nullptr, nullptr, std::nullopt},
-                    FolderCase{nullptr, "relative", std::nullopt}));
+                    RunLogFolderCase{"state", "/home/ana", "/home/ana/.local/state/kelo-factory-reset/logs"},
+                    RunLogFolderCase{nullptr, nullptr, std::nullopt},
+                    RunLogFolderCase{nullptr, "relative", std::nullopt}));
 
 }  // namespace
 }  // namespace kelo::host
