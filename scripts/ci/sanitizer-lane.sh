@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# CI's sanitized trees, one stage after another (the first failure ends the
-# lane): the in-process tests (label `unit`) with AddressSanitizer +
-# UndefinedBehaviorSanitizer and with ThreadSanitizer, then the system tests
-# of the real libusb and libserialport bindings under ASan. They compute
-# while the test suites mostly wait, so CI runs this lane beside them.
+# One of CI's sanitized lanes, its stages one after another (the first
+# failure ends the lane). They compute while the test suites mostly wait,
+# so CI runs both lanes beside the suites:
+#   sanitizer-lane.sh asan   the in-process tests (label `unit`) with
+#                            AddressSanitizer + UndefinedBehaviorSanitizer,
+#                            then the system tests of the real libusb and
+#                            libserialport bindings in the same tree
+#   sanitizer-lane.sh tsan   the in-process tests with ThreadSanitizer
 # Needs CI_STARTED and CI_STAGE_TABLE (scripts/ci/stage.sh).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -20,12 +23,21 @@ sanitized_unit_tests() {
     cmake --build "$tree" -j 2 --target unit_tests
 }
 
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:verify_asan_link_order=0
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-stage asan-ubsan-build sanitized_unit_tests build-asan -DKELO_SANITIZE=ON
-# Each test is a short process of its own: four at a time keep the cores
-# busy between the starts, still at the lane's low priority.
-stage asan-ubsan-test ctest --test-dir build-asan -L unit --no-tests=error --output-on-failure -j4 --timeout 600
-stage tsan bash scripts/ci/tsan-tests.sh build-tsan
-# In the same sanitized tree as the in-process tests.
-stage asan-system-tests bash scripts/ci/asan-system-tests.sh build-asan
+case "${1:-}" in
+  asan)
+    export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:verify_asan_link_order=0
+    export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+    stage asan-ubsan-build sanitized_unit_tests build-asan -DKELO_SANITIZE=ON
+    # Each test is a short process of its own: four at a time keep the cores
+    # busy between the starts, still at the lane's low priority.
+    stage asan-ubsan-test ctest --test-dir build-asan -L unit --no-tests=error --output-on-failure -j4 --timeout 600
+    stage asan-system-tests bash scripts/ci/asan-system-tests.sh build-asan
+    ;;
+  tsan)
+    stage tsan bash scripts/ci/tsan-tests.sh build-tsan
+    ;;
+  *)
+    echo "usage: sanitizer-lane.sh asan|tsan" >&2
+    exit 2
+    ;;
+esac

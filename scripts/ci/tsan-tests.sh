@@ -6,7 +6,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 BUILD=${1:-build-tsan}
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKELO_SANITIZE_THREAD=ON >/dev/null
+# Line tables are all a race report needs (its stacks); full -g makes
+# compiling and linking slower.
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
+  -DKELO_SANITIZE_THREAD=ON >/dev/null
 cmake --build "$BUILD" -j 2 --target unit_tests
 # (grep reads all of ldd's output: with -q it can stop at the match, and
 # ldd, still writing, dies of the closed pipe, which pipefail makes a miss.)
