@@ -10,7 +10,7 @@ namespace kelo::host::windows {
 namespace {
 
 constexpr UINT kRunTask = WM_APP + 1;
-constexpr wchar_t kClassName[] = L"KeloMainThreadQueue";
+constexpr wchar_t kQueueClassName[] = L"KeloMainThreadQueue";
 
 using Task = std::function<void()>;
 
@@ -21,11 +21,11 @@ std::expected<std::unique_ptr<MainThreadQueue>, std::string> MainThreadQueue::cr
   window_class.cbSize = sizeof window_class;
   window_class.lpfnWndProc = &MainThreadQueue::procedure;
   window_class.hInstance = GetModuleHandleW(nullptr);
-  window_class.lpszClassName = kClassName;
+  window_class.lpszClassName = kQueueClassName;
   if (RegisterClassExW(&window_class) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
     return std::unexpected("cannot register the task window: " +
                            hresult_text(HRESULT_FROM_WIN32(GetLastError())));
-  HWND window = CreateWindowExW(0, kClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+  HWND window = CreateWindowExW(0, kQueueClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                 GetModuleHandleW(nullptr), nullptr);
   if (window == nullptr)
     return std::unexpected("cannot create the task window: " +

@@ -11,7 +11,7 @@ namespace kelo::host::windows {
 
 namespace {
 
-constexpr wchar_t kClassName[] = L"KeloFactoryResetWindow";
+constexpr wchar_t kWindowClassName[] = L"KeloFactoryResetWindow";
 constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW;
 constexpr DWORD kExtendedStyle = 0;
 
@@ -52,7 +52,7 @@ std::expected<std::unique_ptr<MainWindow>, std::string> MainWindow::create(
   window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
   // The executable's first icon group (none in a test program).
   window_class.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
-  window_class.lpszClassName = kClassName;
+  window_class.lpszClassName = kWindowClassName;
   if (RegisterClassExW(&window_class) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
     return std::unexpected("cannot register the window class: " + last_error_text());
 
@@ -66,7 +66,7 @@ std::expected<std::unique_ptr<MainWindow>, std::string> MainWindow::create(
 
   // The procedure keeps `window_` from WM_NCCREATE on.
   HWND handle =
-      CreateWindowExW(kExtendedStyle, kClassName, wide_from_utf8(description.title).c_str(), kStyle,
+      CreateWindowExW(kExtendedStyle, kWindowClassName, wide_from_utf8(description.title).c_str(), kStyle,
                       position.x, position.y, size.cx, size.cy, nullptr, nullptr, instance, window.get());
   if (handle == nullptr) return std::unexpected("cannot create the window: " + last_error_text());
   ShowWindow(handle, SW_SHOWNORMAL);
