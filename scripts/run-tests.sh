@@ -51,13 +51,13 @@ for group in "${groups[@]}"; do
   group_pid[$group]=$!
 done
 
-# A failed suite's lines that name a failure (ctest's, GoogleTest's, the
-# walks'), then its last lines.
+# A failed suite's lines that name a failure (ctest's, GoogleTest's, ninja's,
+# the walks'), then its last lines.
 digest_failure() {
   local name=$1 log=$2
   echo "--- $name"
   [ -f "$log" ] || return 0
-  grep -E '\*\*\*Failed|\(Failed\)|\[  FAILED  \]|Timeout|^FAIL|FAILED:|^not ok|Aborted|Segmentation' "$log" | head -n 25
+  grep -E '\*\*\*(Failed|Timeout|Exception)|\((Failed|Timeout)\)$|\[  FAILED  \]|^FAIL|FAILED:|^not ok' "$log" | head -n 25
   echo "  ... its last lines:"
   tail -n 15 "$log"
 }

@@ -232,20 +232,21 @@ TEST(KeloSimFront, ReEnumeratingAgainAndAgainLeavesNoDescriptorOpen) {
                             " touch 5000 >/dev/null && echo \"press-reset 1\" > \"$KELO_SIM_CONTROL\" && " +
                             probe + " wait-normal 5000 >/dev/null || exit 1; ";
   std::string rounds;
-  for (int i = 0; i < 5; ++i) rounds += round;
+  for (int i = 0; i < 10; ++i) rounds += round;
+  // A count taken just after a round may still hold what kelo-sim has not
+  // yet closed (the socket of the node that just left, a client that just
+  // went): the least of five counts 100 ms apart. A leak stays in all five.
+  const std::string count =
+      "for i in 1 2 3 4 5; do ls /proc/$PPID/fd | wc -l; sleep 0.1; done | sort -n | head -n 1; ";
   const auto run =
-      run_command(kelo_sim("--scenario normal -- sh -c 'ls /proc/$PPID/fd | wc -l; " + round +
-                           "ls /proc/$PPID/fd | wc -l; " + rounds + "ls /proc/$PPID/fd | wc -l'"));
+      run_command(kelo_sim("--scenario normal -- sh -c '" + count + round + count + rounds + count + "'"));
   ASSERT_EQ(run.exit_code, 0) << run.output;
-  int start = 0, after_one = 0, after_six = 0;
-  ASSERT_EQ(std::sscanf(run.output.c_str(), "%d %d %d", &start, &after_one, &after_six), 3) << run.output;
+  int start = 0, after_one = 0, after_eleven = 0;
+  ASSERT_EQ(std::sscanf(run.output.c_str(), "%d %d %d", &start, &after_one, &after_eleven), 3) << run.output;
   EXPECT_GT(start, 0);
-  // A count may or may not hold the socket of the node that just left (kept
-  // until the next device on its port goes, and the shell's `ls` races
-  // kelo-sim's look at the bus): one either way. A descriptor lost per round
-  // would add five.
-  EXPECT_LE(after_six, after_one + 1) << "descriptors grow with each re-enumeration";
-  EXPECT_GE(after_six, after_one - 1);
+  // One descriptor lost per round would add ten; what is still closing, at
+  // most two.
+  EXPECT_LE(after_eleven, after_one + 2) << "descriptors grow with each re-enumeration";
 }
 
 TEST(KeloSimFront, ExitsWithTheProgramsCodeAndRemovesItsTestbed) {
