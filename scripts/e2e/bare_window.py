@@ -15,10 +15,11 @@ READY_S = 45
 
 
 class BareWindow:
-    def __init__(self, build_dir: Path, artifacts: Path, page: str):
+    def __init__(self, build_dir: Path, artifacts: Path, page: str, extra_env: dict[str, str] | None = None):
         self._program = build_dir / "bin" / "kelo-bench-bare-webview"
         self._artifacts = artifacts
         self._page = page
+        self._extra_env = extra_env or {}
         self._display: XDisplay | None = None
         self._process: subprocess.Popen | None = None
 
@@ -29,6 +30,7 @@ class BareWindow:
             env = {k: v for k, v in os.environ.items() if k != "WAYLAND_DISPLAY"}
             env.update(self._display.env())
             env.update({"NO_AT_BRIDGE": "1", "GDK_BACKEND": "x11"})
+            env.update(self._extra_env)
             args = [str(self._program)] + ([self._page] if self._page != "static" else [])
             self._process = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                              stderr=open(self._artifacts / "stderr.txt", "w"), env=env, text=True)

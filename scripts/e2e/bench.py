@@ -23,7 +23,12 @@ machine). idle_connect_vs_bare_spinner: their ratio.
 reset_screen_vs_bare_spinner: the program on the "reset" screen (a
 controller that sits in its boot loader, kelo-sim --scenario boot; the
 emulator itself not counted) against a bare spinner window measured beside
-it in the same way (bare_spinner_beside_reset_cpu_percent).
+it in the same way (bare_spinner_beside_reset_cpu_percent). The emulator
+runs the program under umockdev's interposer, which wraps the file calls of
+the program and of its web processes; a real controller needs none. The
+bare window beside it runs under the same interposer, on the same testbed,
+so that the ratio weighs what the program adds and not what the emulation
+costs (the interposer alone makes a bare spinner window some 6-9 % dearer).
 
 A subject that crashes, ends, or leaves its screen while it is measured
 fails the bench (a line on standard error, exit status 1).
@@ -38,13 +43,15 @@ import time
 from pathlib import Path
 
 from bare_window import BareWindow
-from process_cost import CpuShare, MeasureFailed, cpu_share, tree_pss_kib, uss_kib
+from process_cost import CpuShare, MeasureFailed, cpu_share, process_tree, tree_pss_kib, uss_kib
 from walk_runner import run_walk
 from walks import FIND_S, PAGE_READY_S, find_walk, press_start
 from wizard_run import RunOptions, WalkFailed, WizardRun
 
 SETTLE_S = 2
 EMULATOR = ("kelo-sim",)
+INTERPOSER_ENV = ("LD_PRELOAD", "UMOCKDEV_DIR")
+PROGRAM_COMM = "kelo-factory-re"  # /proc's name of kelo-factory-reset, cut to 15 characters
 
 
 def _options(build: Path, artifacts: Path, scenario: str | None) -> RunOptions:
@@ -107,16 +114,31 @@ def connect_screen(build: Path, artifacts: Path, seconds: float) -> tuple[int, i
     return uss, pss, share, floor_share
 
 
+def _interposer_env(root: int) -> dict[str, str]:
+    """The emulator's interposer as the program below root runs under it."""
+    program = [pid for pid, name in process_tree(root).items() if name == PROGRAM_COMM]
+    if not program:
+        raise MeasureFailed("the program is not running under the emulator")
+    env = {}
+    for entry in Path(f"/proc/{program[0]}/environ").read_bytes().split(b"\0"):
+        name, _, value = entry.decode(errors="replace").partition("=")
+        if name in INTERPOSER_ENV:
+            env[name] = value
+    if "LD_PRELOAD" not in env:
+        raise MeasureFailed("the program runs under no interposer: the floor beside it would not match")
+    return env
+
+
 def reset_screen(build: Path, artifacts: Path, seconds: float) -> tuple[CpuShare, CpuShare]:
     """The program's CPU share on the reset screen (the controller waits in
     its boot loader; the emulator's own is left out), and the bare spinner
-    window's beside it."""
-    with WizardRun(_options(build, artifacts, "boot")) as run, \
-            BareWindow(build, artifacts / "bare-spinner", "spinner") as floor:
+    window's beside it, under the same interposer as the program."""
+    with WizardRun(_options(build, artifacts, "boot")) as run:
         press_start(run)
         run.wait_state("reset", FIND_S)
-        time.sleep(SETTLE_S)
-        share, floor_share = _side_by_side(run.pid, floor, seconds, leave_out=EMULATOR)
+        with BareWindow(build, artifacts / "bare-spinner", "spinner", _interposer_env(run.pid)) as floor:
+            time.sleep(SETTLE_S)
+            share, floor_share = _side_by_side(run.pid, floor, seconds, leave_out=EMULATOR)
         _held(run, "reset")
         run.close_window()
     return share, floor_share
