@@ -17,9 +17,10 @@ controller at all (no emulator: the machine's own ports), as a share of one
 core: user + system time of the program and every process below it (WebKit's
 web and network processes), over N seconds after a 2 s settle.
 bare_spinner_cpu_percent: the same for a bare WebKitGTK window that shows
-only the wizard's busy spinner, on a display of its own, measured over the
-same seconds as the program (side by side, so that both meet the same
-machine). idle_connect_vs_bare_spinner: their ratio.
+only the wizard's busy spinner, on a display of its own. Both run through
+the whole measurement and are measured in turn, each for N seconds while
+the other is stopped: each alone on the machine, as a user runs the program.
+idle_connect_vs_bare_spinner: their ratio, the median of three such rounds.
 reset_screen_vs_bare_spinner: the program on the "reset" screen (a
 controller that sits in its boot loader, kelo-sim --scenario boot; the
 emulator itself not counted) against a bare spinner window measured beside
@@ -38,18 +39,18 @@ from __future__ import annotations
 
 import argparse
 import sys
-import threading
 import time
 from pathlib import Path
 
 from bare_window import BareWindow
-from process_cost import CpuShare, MeasureFailed, cpu_share, process_tree, tree_pss_kib, uss_kib
+from process_cost import CpuShare, MeasureFailed, cpu_share, paused, process_tree, tree_pss_kib, uss_kib
 from walk_runner import run_walk
 from walks import FIND_S, PAGE_READY_S, find_walk, press_start
 from wizard_run import RunOptions, WalkFailed, WizardRun
 
 SETTLE_S = 2
-EMULATOR = ("kelo-sim",)
+ROUNDS = 3
+QUIET_S = 1  # for the window just continued to catch up before the other is measured
 INTERPOSER_ENV = ("LD_PRELOAD", "UMOCKDEV_DIR")
 PROGRAM_COMM = "kelo-factory-re"  # /proc's name of kelo-factory-reset, cut to 15 characters
 
@@ -68,29 +69,47 @@ def _held(run: WizardRun, state: str) -> None:
         raise MeasureFailed(f"the program left {state} for {last.state if last else 'nothing'} while measured")
 
 
-def _side_by_side(subject: int, floor: BareWindow, seconds: float,
-                  leave_out: tuple[str, ...] = ()) -> tuple[CpuShare, CpuShare]:
-    """The subject's CPU share and the bare window's over the same seconds."""
-    floor_share: list[CpuShare] = []
-    floor_error: list[Exception] = []
+def _program_pid(root: int) -> int:
+    """The program itself: root, or the process below the emulator at root."""
+    program = [pid for pid, name in process_tree(root).items() if name == PROGRAM_COMM]
+    if not program:
+        raise MeasureFailed("the program is not running")
+    return program[0]
 
-    def measure_floor() -> None:
-        try:
-            floor_share.append(cpu_share(floor.pid, seconds))
-        except MeasureFailed as error:
-            floor_error.append(error)
 
-    thread = threading.Thread(target=measure_floor)
-    thread.start()
-    try:
-        share = cpu_share(subject, seconds, leave_out=leave_out)
-    finally:
-        thread.join()
-    if floor_error or not floor.running():
-        raise MeasureFailed(f"the bare spinner window: {floor_error[0] if floor_error else 'it ended'}")
-    if floor_share[0].percent <= 0:
+def _in_turn(subject: int, floor: BareWindow, seconds: float) -> tuple[CpuShare, CpuShare]:
+    """The subject's CPU share over `seconds` while the bare window is
+    stopped, then the bare window's while the subject is: each alone on the
+    machine, as a user runs the program. Measured at the same time instead,
+    the two disturb each other: a round's ratio then strays by a tenth
+    either way, and runs of the same window against itself differ as much."""
+    with paused(floor.pid):
+        time.sleep(QUIET_S)
+        share = cpu_share(subject, seconds)
+    with paused(subject):
+        time.sleep(QUIET_S)
+        floor_share = cpu_share(floor.pid, seconds)
+    if not floor.running():
+        raise MeasureFailed("the bare spinner window ended")
+    if floor_share.percent <= 0:
         raise MeasureFailed("the bare spinner window used no CPU at all: its spinner did not run")
-    return share, floor_share[0]
+    return share, floor_share
+
+
+def _median_round(run: WizardRun, state: str, floor: BareWindow, seconds: float) -> tuple[CpuShare, CpuShare]:
+    """ROUNDS rounds of the program and the bare window in turn, the program
+    held on `state` throughout; the round whose ratio is the median. The
+    program's own processes are measured and stopped, never the emulator: a
+    stopped emulator would stall what the program asks of the devices."""
+    program = _program_pid(run.pid)
+    rounds = []
+    for _ in range(ROUNDS):
+        share, floor_share = _in_turn(program, floor, seconds)
+        _held(run, state)
+        rounds.append((share.percent / floor_share.percent, share, floor_share))
+    print(f"e2e bench: {state} rounds: " + ", ".join(f"{ratio:.2f}" for ratio, _, _ in rounds), file=sys.stderr)
+    _, share, floor_share = sorted(rounds, key=lambda round_: round_[0])[len(rounds) // 2]
+    return share, floor_share
 
 
 def connect_screen(build: Path, artifacts: Path, seconds: float) -> tuple[int, int, CpuShare, CpuShare]:
@@ -108,19 +127,15 @@ def connect_screen(build: Path, artifacts: Path, seconds: float) -> tuple[int, i
             run.press_button("Start")
             run.wait_state("connect-usb", FIND_S)
             time.sleep(SETTLE_S)  # let the page settle into its find poll
-            share, floor_share = _side_by_side(run.pid, floor, seconds)
-            _held(run, "connect-usb")
+            share, floor_share = _median_round(run, "connect-usb", floor, seconds)
         run.close_window()
     return uss, pss, share, floor_share
 
 
 def _interposer_env(root: int) -> dict[str, str]:
     """The emulator's interposer as the program below root runs under it."""
-    program = [pid for pid, name in process_tree(root).items() if name == PROGRAM_COMM]
-    if not program:
-        raise MeasureFailed("the program is not running under the emulator")
     env = {}
-    for entry in Path(f"/proc/{program[0]}/environ").read_bytes().split(b"\0"):
+    for entry in Path(f"/proc/{_program_pid(root)}/environ").read_bytes().split(b"\0"):
         name, _, value = entry.decode(errors="replace").partition("=")
         if name in INTERPOSER_ENV:
             env[name] = value
@@ -138,8 +153,7 @@ def reset_screen(build: Path, artifacts: Path, seconds: float) -> tuple[CpuShare
         run.wait_state("reset", FIND_S)
         with BareWindow(build, artifacts / "bare-spinner", "spinner", _interposer_env(run.pid)) as floor:
             time.sleep(SETTLE_S)
-            share, floor_share = _side_by_side(run.pid, floor, seconds, leave_out=EMULATOR)
-        _held(run, "reset")
+            share, floor_share = _median_round(run, "reset", floor, seconds)
         run.close_window()
     return share, floor_share
 

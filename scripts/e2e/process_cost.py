@@ -5,7 +5,10 @@ fails the measurement: a crash must not pass for a low figure."""
 from __future__ import annotations
 
 import os
+import signal
 import time
+from collections.abc import Iterator
+from contextlib import contextmanager
 from dataclasses import dataclass
 from pathlib import Path
 
@@ -79,6 +82,27 @@ def cpu_share(root: int, seconds: float, leave_out: tuple[str, ...] = ()) -> Cpu
     for pid, ticks in after.items():
         by_name[tree[pid]] = by_name.get(tree[pid], 0) + 100.0 * (ticks - before[pid]) / TICKS_PER_SECOND / wall
     return CpuShare(sum(by_name.values()), by_name)
+
+
+@contextmanager
+def paused(root: int) -> Iterator[None]:
+    """root and every process below it stopped for the duration, and
+    continued after it whatever happened meanwhile."""
+    stopped = []
+    try:
+        for pid in process_tree(root):
+            try:
+                os.kill(pid, signal.SIGSTOP)
+                stopped.append(pid)
+            except ProcessLookupError:
+                pass
+        yield
+    finally:
+        for pid in stopped:
+            try:
+                os.kill(pid, signal.SIGCONT)
+            except ProcessLookupError:
+                pass
 
 
 def _rollup(pid: int) -> dict[str, int]:
