@@ -50,6 +50,7 @@ from wizard_run import RunOptions, WalkFailed, WizardRun
 
 SETTLE_S = 2
 ROUNDS = 3
+SLICES = 4
 QUIET_S = 1  # for the window just continued to catch up before the other is measured
 INTERPOSER_ENV = ("LD_PRELOAD", "UMOCKDEV_DIR")
 PROGRAM_COMM = "kelo-factory-re"  # /proc's name of kelo-factory-reset, cut to 15 characters
@@ -79,16 +80,21 @@ def _program_pid(root: int) -> int:
 
 def _in_turn(subject: int, floor: BareWindow, seconds: float) -> tuple[CpuShare, CpuShare]:
     """The subject's CPU share over `seconds` while the bare window is
-    stopped, then the bare window's while the subject is: each alone on the
+    stopped, and the bare window's while the subject is: each alone on the
     machine, as a user runs the program. Measured at the same time instead,
     the two disturb each other: a round's ratio then strays by a tenth
-    either way, and runs of the same window against itself differ as much."""
-    with paused(floor.pid):
-        time.sleep(QUIET_S)
-        share = cpu_share(subject, seconds)
-    with paused(subject):
-        time.sleep(QUIET_S)
-        floor_share = cpu_share(floor.pid, seconds)
+    either way, and runs of the same window against itself differ as much.
+    The two take turns in SLICES short stretches each, so that both meet
+    the same spells of a busy host."""
+    shares, floor_shares = [], []
+    for _ in range(SLICES):
+        with paused(floor.pid):
+            time.sleep(QUIET_S)
+            shares.append(cpu_share(subject, seconds / SLICES))
+        with paused(subject):
+            time.sleep(QUIET_S)
+            floor_shares.append(cpu_share(floor.pid, seconds / SLICES))
+    share, floor_share = CpuShare.mean(shares), CpuShare.mean(floor_shares)
     if not floor.running():
         raise MeasureFailed("the bare spinner window ended")
     if floor_share.percent <= 0:

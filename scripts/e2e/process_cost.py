@@ -63,6 +63,15 @@ class CpuShare:
     def breakdown(self) -> str:
         return ", ".join(f"{name} {value:.2f} %" for name, value in sorted(self.by_name.items()))
 
+    @staticmethod
+    def mean(shares: list[CpuShare]) -> CpuShare:
+        """The share over several stretches of the same length."""
+        by_name: dict[str, float] = {}
+        for share in shares:
+            for name, value in share.by_name.items():
+                by_name[name] = by_name.get(name, 0) + value / len(shares)
+        return CpuShare(sum(share.percent for share in shares) / len(shares), by_name)
+
 
 def cpu_share(root: int, seconds: float, leave_out: tuple[str, ...] = ()) -> CpuShare:
     """The CPU that root's tree uses over `seconds`, as a share of one core.
