@@ -26,7 +26,7 @@
       ipc: {
         postMessage(text) {
           const { id, cmd, args } = JSON.parse(text);
-          host.calls.push({ cmd, args });
+          host.calls.push({ cmd, args, at: performance.now() });
           const list = host.answers[cmd];
           const entry = Array.isArray(list) ? (list.length > 1 ? list.shift() : list[0]) : undefined;
           if (entry === undefined) return host.answer(id, false, `Command ${cmd} not found`);

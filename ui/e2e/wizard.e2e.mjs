@@ -60,9 +60,12 @@ async function fullReset(context, url, { language, width, height }) {
   // No controller yet: the connect screen waits.
   await w.waitForState('connect-usb');
   assert.equal(await w.text('.screen__title'), T.connect);
-  await w.page.waitForTimeout(600);
-  const polls = await w.host(() => window.__fakeHost.calls.filter((call) => call.cmd === 'find_device').length);
-  assert.ok(polls >= 2 && polls <= 4, `find_device every 250 ms, got ${polls} calls in 600 ms`);
+  // The poll pauses 250 ms after each empty answer. Timed by the page's own clock, so that a busy
+  // machine, which only lengthens the pauses, cannot fail it.
+  await w.page.waitForFunction(() => window.__fakeHost.calls.filter((call) => call.cmd === 'find_device').length >= 3);
+  const pollTimes = await w.host(() => window.__fakeHost.calls.filter((call) => call.cmd === 'find_device').map((call) => call.at));
+  const gaps = pollTimes.slice(1).map((at, i) => at - pollTimes[i]);
+  assert.ok(gaps.every((gap) => gap >= 245), `find_device 250 ms apart, got gaps of ${gaps.map(Math.round).join(', ')} ms`);
   await w.shot('04-connect');
 
   // A controller already in boot mode: press reset once, then it answers in normal mode.
