@@ -28,9 +28,8 @@ def _stat_fields(pid: int) -> list[str] | None:
     return text[text.rindex(")") + 2:].split()
 
 
-def process_tree(root: int, leave_out: tuple[str, ...] = ()) -> dict[int, str]:
-    """root and all its descendants, pid to command name; processes named in
-    leave_out are not counted (their descendants are)."""
+def process_tree(root: int) -> dict[int, str]:
+    """root and all its descendants, pid to command name."""
     children: dict[int, list[int]] = {}
     for entry in os.listdir("/proc"):
         if entry.isdigit() and (fields := _stat_fields(int(entry))) is not None:
@@ -42,8 +41,7 @@ def process_tree(root: int, leave_out: tuple[str, ...] = ()) -> dict[int, str]:
             name = Path(f"/proc/{pid}/comm").read_text().strip()
         except OSError:
             continue
-        if name not in leave_out:
-            tree[pid] = name
+        tree[pid] = name
         todo += children.get(pid, [])
     return tree
 
@@ -73,10 +71,10 @@ class CpuShare:
         return CpuShare(sum(share.percent for share in shares) / len(shares), by_name)
 
 
-def cpu_share(root: int, seconds: float, leave_out: tuple[str, ...] = ()) -> CpuShare:
+def cpu_share(root: int, seconds: float) -> CpuShare:
     """The CPU that root's tree uses over `seconds`, as a share of one core.
     Fails when a process of the tree ends meanwhile."""
-    tree = process_tree(root, leave_out)
+    tree = process_tree(root)
     if not tree:
         raise MeasureFailed(f"process {root} is not running")
     before = {pid: _cpu_ticks(pid) for pid in tree}
@@ -133,7 +131,7 @@ def uss_kib(pid: int) -> int:
     return rollup["Private_Clean"] + rollup["Private_Dirty"]
 
 
-def tree_pss_kib(root: int, leave_out: tuple[str, ...] = ()) -> int:
+def tree_pss_kib(root: int) -> int:
     """Proportional set size of root and its descendants: shared pages count
     in proportion to the processes that share them."""
-    return sum(_rollup(pid)["Pss"] for pid in process_tree(root, leave_out))
+    return sum(_rollup(pid)["Pss"] for pid in process_tree(root))
