@@ -315,6 +315,12 @@ class WizardRun:
     def plug(self, controller: int = 1) -> None:
         self._tell_controller(_addressed(controller, "plug"), f"plugs {_whose(controller)} cable in")
 
+    def sim_says(self, text: str) -> int:
+        """How many lines of the standard error (kelo-sim's reports among them) hold text."""
+        self._stderr_file.flush()
+        lines = (self.options.artifacts / "stderr.txt").read_text(errors="replace").splitlines()
+        return sum(text in line for line in lines)
+
     def inject(self, command: str, what: str) -> None:
         """A fault from the world around the controller (kelo-sim's control
         commands: hold-port, at PHASE [N] ACTION...)."""
