@@ -14,6 +14,8 @@
 //         dfu_transfers: N                control transfers made
 //         dfu_transfer_time_s: X s        time spent inside them
 //         dfu_erase_commands: N           DfuSe erase commands sent
+//         dfu_getstatus_after_wait_median_ms: X ms   the median round trip
+//                                         of a GETSTATUS that follows a poll wait
 #include <asio/co_spawn.hpp>
 #include <asio/io_context.hpp>
 #include <asio/use_future.hpp>
@@ -108,6 +110,11 @@ int flash(const char* resource_dir, const char* path) {
   std::printf("dfu_transfers: %u\n", figures.transfers);
   std::printf("dfu_transfer_time_s: %.3f s\n", Seconds(figures.transfer_time).count());
   std::printf("dfu_erase_commands: %u\n", figures.erase_commands);
+  if (auto after_wait = figures.status_after_wait; !after_wait.empty()) {
+    std::ranges::sort(after_wait);
+    std::printf("dfu_getstatus_after_wait_median_ms: %.4f ms\n",
+                1000 * Seconds(after_wait[after_wait.size() / 2]).count());
+  }
   return 0;
 }
 

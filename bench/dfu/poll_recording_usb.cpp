@@ -28,19 +28,24 @@ class RecordingHandle final : public UsbDeviceHandle {
   }
   std::expected<std::size_t, UsbFailure> control_transfer(const UsbSetup& setup, std::span<std::uint8_t> data,
                                                           std::chrono::milliseconds timeout) override {
+    const bool after_wait = figures_.pending_busy.has_value();
     const auto started = std::chrono::steady_clock::now();
     auto transferred = inner_->control_transfer(setup, data, timeout);
-    figures_.transfer_time += std::chrono::steady_clock::now() - started;
+    const auto took = std::chrono::steady_clock::now() - started;
+    figures_.transfer_time += took;
     ++figures_.transfers;
+    if (after_wait && setup.request_type == kClassIn && setup.request == kGetStatus)
+      figures_.status_after_wait.push_back(took);
     if (transferred) account(setup, data.first(*transferred));
     return transferred;
   }
   std::expected<void, UsbFailure> reset_device() override { return inner_->reset_device(); }
 
  private:
+  static constexpr std::uint8_t kClassOut = 0x21, kClassIn = 0xA1;
+  static constexpr std::uint8_t kDownload = 1, kGetStatus = 3, kDfuSeErase = 0x41;
+
   void account(const UsbSetup& setup, std::span<const std::uint8_t> data) {
-    constexpr std::uint8_t kClassOut = 0x21, kClassIn = 0xA1;
-    constexpr std::uint8_t kDownload = 1, kGetStatus = 3, kDfuSeErase = 0x41;
     auto& f = figures_;
     if (setup.request_type == kClassOut && setup.request == kDownload) {
       f.downloading = true;

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <optional>
+#include <vector>
 
 #include "device/usb_backend.h"
 
@@ -14,7 +15,9 @@ namespace kelo::bench {
 // transfers the protocol needs (each DNLOAD, the GETSTATUS that ends its
 // wait, one more after a busy reply, and everything before the first DNLOAD:
 // descriptor reads and the opening status check). Also counts the transfers
-// actually made, the time spent in them, and the DfuSe erase commands.
+// actually made, the time spent in them, and the DfuSe erase commands, and
+// keeps the round trips of the GETSTATUS requests that follow a poll wait
+// (on an emulated bus they meet a device that has gone idle meanwhile).
 class PollRecordingUsb final : public device::UsbBackend {
  public:
   struct Figures {
@@ -23,6 +26,7 @@ class PollRecordingUsb final : public device::UsbBackend {
     unsigned transfers = 0;
     unsigned needed_transfers = 0;
     unsigned erase_commands = 0;
+    std::vector<std::chrono::steady_clock::duration> status_after_wait;
     // Between a DNLOAD and its first GETSTATUS reply.
     bool awaiting_first_status = false;
     // A busy reply's poll timeout, counted once the host polls again.

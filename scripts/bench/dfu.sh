@@ -14,6 +14,10 @@
 #                             that round trip
 #   dfu_vs_transfer_floor     dfu_time_s / dfu_transfer_floor_s (goal: at most 1.05)
 #   dfu_transfers, dfu_transfers_needed, dfu_transfer_time_s
+#   dfu_getstatus_after_wait_median_ms   the round trip of a GETSTATUS that
+#                             follows a poll wait, in the download itself (the
+#                             emulator has gone idle meanwhile: dearer than
+#                             the back-to-back round trip the floor counts)
 # and, on the mixed layout of the `boot` scenario (16, 64 and 128 KiB
 # sectors), the same image's
 #   dfu_erase_commands        DfuSe erase commands sent
@@ -53,7 +57,7 @@ field() { sed -n "s/^$1: \([0-9.]*\).*/\1/p" <<<"$2"; }
 # Rounds of ours and theirs in turn, so that both meet the same machine;
 # the medians count.
 ROUNDS=${DFU_ROUNDS:-3}
-ours_times=() theirs_times=() round_trips=() transfer_times=()
+ours_times=() theirs_times=() round_trips=() transfer_times=() after_waits=()
 for ((round = 1; round <= ROUNDS; round++)); do
   ours=$("$BIN/kelo-sim" --scenario realistic --flash-dump "$work/ours.bin" -- \
     sh -c "$touch_controller && $BIN/dfu_bench probe 201 $size && timed() { $timed; } &&
@@ -66,6 +70,7 @@ for ((round = 1; round <= ROUNDS; round++)); do
   check_dump "$work/theirs.bin" dfu-util
   ours_times+=("$(cat "$work/ours.us")") theirs_times+=("$(cat "$work/theirs.us")")
   round_trips+=("$(field dfu_getstatus_median_ms "$ours")") transfer_times+=("$(field dfu_transfer_time_s "$ours")")
+  after_waits+=("$(field dfu_getstatus_after_wait_median_ms "$ours")")
   rm -f "$work/ours.us" "$work/theirs.us"
 done
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -97,5 +102,6 @@ awk -v ours_us="$ours_us" -v theirs_us="$theirs_us" -v rtt_ms="$round_trip_ms" -
 echo "dfu_transfers: $(field dfu_transfers "$ours") transfers"
 echo "dfu_transfers_needed: $needed transfers"
 echo "dfu_transfer_time_s: $(median "${transfer_times[@]}") s"
+echo "dfu_getstatus_after_wait_median_ms: $(median "${after_waits[@]}") ms"
 echo "dfu_erase_commands: $(field dfu_erase_commands "$mixed") commands"
 echo "dfu_sectors_touched: $(field dfu_sectors_touched "$mixed") sectors"
