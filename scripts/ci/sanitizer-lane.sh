@@ -11,31 +11,26 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source scripts/ci/stage.sh
-source scripts/ci/asan-system-test-targets.sh
 
 # Line tables are all CI needs from debug information (stack traces of
 # failures); full -g makes compiling and linking slower and objects larger.
 LIGHT_DEBUG_INFO=(-DCMAKE_C_FLAGS_DEBUG="-g1" -DCMAKE_CXX_FLAGS_DEBUG="-g1")
 
-# sanitized_build TREE TARGETS -- CMAKE_ARGS...
-sanitized_build() {
-  local tree=$1 targets=()
-  shift
-  while [ "$1" != -- ]; do targets+=("$1") && shift; done
+sanitized_unit_tests() {
+  local tree=$1
   shift
   cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${LIGHT_DEBUG_INFO[@]}" "$@" >/dev/null &&
-    cmake --build "$tree" -j 2 --target "${targets[@]}"
+    cmake --build "$tree" -j 2 --target unit_tests
 }
 
 case "${1:-}" in
   asan)
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:verify_asan_link_order=0
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-    # One build of both stages' targets: its two compile jobs stay busy.
-    stage asan-ubsan-build sanitized_build build-asan unit_tests "${ASAN_SYSTEM_TEST_TARGETS[@]}" -- \
-      -DKELO_SANITIZE=ON
-    # The system tests mostly wait on the emulated controller: they run beside
-    # the in-process tests, and their output follows those tests' output.
+    stage asan-ubsan-build sanitized_unit_tests build-asan -DKELO_SANITIZE=ON
+    # The system tests (which build their own targets first) mostly wait on
+    # the emulated controller: they run beside the in-process tests, and
+    # their output follows those tests' output.
     system_log=$(mktemp)
     stage asan-system-tests bash scripts/ci/asan-system-tests.sh build-asan >"$system_log" 2>&1 &
     system_tests=$!
