@@ -43,7 +43,7 @@ import time
 from pathlib import Path
 
 from bare_window import BareWindow
-from process_cost import CpuShare, MeasureFailed, cpu_share, paused, process_tree, tree_pss_kib, uss_kib
+from process_cost import CpuShare, MeasureFailed, cpu_share, paused, program_pid, tree_pss_kib, uss_kib
 from walk_runner import run_walk
 from walks import FIND_S, PAGE_READY_S, find_walk, press_start
 from wizard_run import RunOptions, WalkFailed, WizardRun
@@ -53,7 +53,6 @@ ROUNDS = 3
 SLICES = 4
 QUIET_S = 1  # for the window just continued to catch up before the other is measured
 INTERPOSER_ENV = ("LD_PRELOAD", "UMOCKDEV_DIR")
-PROGRAM_COMM = "kelo-factory-re"  # /proc's name of kelo-factory-reset, cut to 15 characters
 
 
 def _options(build: Path, artifacts: Path, scenario: str | None) -> RunOptions:
@@ -72,10 +71,10 @@ def _held(run: WizardRun, state: str) -> None:
 
 def _program_pid(root: int) -> int:
     """The program itself: root, or the process below the emulator at root."""
-    program = [pid for pid, name in process_tree(root).items() if name == PROGRAM_COMM]
-    if not program:
+    program = program_pid(root)
+    if program is None:
         raise MeasureFailed("the program is not running")
-    return program[0]
+    return program
 
 
 def _in_turn(subject: int, floor: BareWindow, seconds: float) -> tuple[CpuShare, CpuShare]:

@@ -36,7 +36,7 @@ from dataclasses import dataclass, field
 from pathlib import Path
 from typing import Callable
 
-from process_cost import paused
+from process_cost import paused, program_pid
 from wizard_run import FLASH_BASE, RunOptions, WalkFailed, WizardRun
 
 TIME_SCALE = 0.2  # the controller's own timings (reboots, flash work, status pauses)
@@ -262,21 +262,6 @@ CASES: list[Case] = [
 
 
 # --- the program's descriptors ---
-
-
-def program_pid(root: int) -> int | None:
-    """The program under kelo-sim: the first descendant named after it."""
-    queue = [root]
-    while queue:
-        pid = queue.pop(0)
-        try:
-            if Path(f"/proc/{pid}/comm").read_text().strip() == PROGRAM_NAME[:15]:
-                return pid
-            for task in Path(f"/proc/{pid}/task").iterdir():
-                queue += [int(c) for c in (task / "children").read_text().split()]
-        except OSError:
-            continue
-    return None
 
 
 def open_descriptors(pid: int) -> int:

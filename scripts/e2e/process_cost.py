@@ -13,6 +13,7 @@ from dataclasses import dataclass
 from pathlib import Path
 
 TICKS_PER_SECOND = os.sysconf("SC_CLK_TCK")
+PROGRAM_COMM = "kelo-factory-re"  # /proc's name of kelo-factory-reset, cut to 15 characters
 
 
 class MeasureFailed(Exception):
@@ -69,6 +70,12 @@ class CpuShare:
             for name, value in share.by_name.items():
                 by_name[name] = by_name.get(name, 0) + value / len(shares)
         return CpuShare(sum(share.percent for share in shares) / len(shares), by_name)
+
+
+def program_pid(root: int) -> int | None:
+    """The program: root itself, or under kelo-sim the first process below
+    root named after it."""
+    return next((pid for pid, name in process_tree(root).items() if name == PROGRAM_COMM), None)
 
 
 def cpu_share(root: int, seconds: float) -> CpuShare:
