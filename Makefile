@@ -5,7 +5,7 @@
 SHELL := /bin/bash
 BUILD ?= build
 BUILD_WIN ?= build-win
-JOBS ?= 2
+JOBS ?= $(shell nproc)
 BUILD_TYPE ?= RelWithDebInfo
 CMAKE_FLAGS ?=
 

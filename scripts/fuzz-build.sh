@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${BUILD:-build}
-JOBS=${JOBS:-2}
+JOBS=${JOBS:-$(nproc)}
 cmake -S fuzz -B "$BUILD-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++-16 -DKELO_BIN_DIR="$(pwd)/$BUILD/bin" >/dev/null
 cmake --build "$BUILD-fuzz" -j "$JOBS"

@@ -4,5 +4,5 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${BUILD:-build}
 [ -f "$BUILD/build.ninja" ] || cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
-ninja -C "$BUILD" -j2 kelo-make-firmware-images >/dev/null
+ninja -C "$BUILD" -j"$(nproc)" kelo-make-firmware-images >/dev/null
 "$BUILD/bin/kelo-make-firmware-images" resources/firmware

@@ -26,7 +26,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 BUILD=${BUILD:-build}
-ninja -C "$BUILD" -j2 kelo-sim dfu_probe dfu_bench >/dev/null
+ninja -C "$BUILD" -j"$(nproc)" kelo-sim dfu_probe dfu_bench >/dev/null
 BIN=$(pwd)/$BUILD/bin
 command -v dfu-util >/dev/null || { echo "dfu.sh: dfu-util is missing (apt: dfu-util)" >&2; exit 1; }
 

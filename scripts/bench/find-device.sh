@@ -9,7 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 BUILD=${BUILD:-build}
-ninja -C "$BUILD" -j2 kelo-sim find_device_bench >/dev/null
+ninja -C "$BUILD" -j"$(nproc)" kelo-sim find_device_bench >/dev/null
 BIN=$BUILD/bin
 "$BIN/kelo-sim" --scenario normal -- "$BIN/find_device_bench" system 2000 ||
   { echo "find-device bench: FAILED: the run under kelo-sim" >&2; exit 1; }

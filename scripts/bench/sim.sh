@@ -2,5 +2,5 @@
 # The controller emulator: speed of an in-process DfuSe download.
 set -euo pipefail
 BUILD=${BUILD:-build}
-ninja -C "$BUILD" -j2 sim_bench >/dev/null
+ninja -C "$BUILD" -j"$(nproc)" sim_bench >/dev/null
 "$BUILD/bin/sim_bench"

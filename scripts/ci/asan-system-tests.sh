@@ -9,7 +9,7 @@ cd "$(dirname "$0")/../.."
 BUILD=${1:-build-asan}
 targets=(dfu_system_tests kelo_sim_system_tests kelo_sim_testbed_tests status_reset_probe)
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKELO_SANITIZE=ON >/dev/null
-cmake --build "$BUILD" -j 2 --target "${targets[@]}"
+cmake --build "$BUILD" -j "${KELO_LANE_JOBS:-2}" --target "${targets[@]}"
 
 # The tests start the programs of $BUILD/bin; each must carry ASan, or the
 # stage would pass over unsanitized code.

@@ -15,12 +15,16 @@ source scripts/ci/stage.sh
 # Line tables are all CI needs from debug information (stack traces of
 # failures); full -g makes compiling and linking slower and objects larger.
 LIGHT_DEBUG_INFO=(-DCMAKE_C_FLAGS_DEBUG="-g1" -DCMAKE_CXX_FLAGS_DEBUG="-g1")
+# Two lanes compile side by side: each takes half the cores (at least two),
+# which also bounds the memory of the sanitized compilers running at once.
+KELO_LANE_JOBS=$(($(nproc) / 2 > 2 ? $(nproc) / 2 : 2))
+export KELO_LANE_JOBS
 
 sanitized_unit_tests() {
   local tree=$1
   shift
   cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${LIGHT_DEBUG_INFO[@]}" "$@" >/dev/null &&
-    cmake --build "$tree" -j 2 --target unit_tests
+    cmake --build "$tree" -j "$KELO_LANE_JOBS" --target unit_tests
 }
 
 case "${1:-}" in

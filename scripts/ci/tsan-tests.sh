@@ -10,7 +10,7 @@ BUILD=${1:-build-tsan}
 # compiling and linking slower.
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
   -DKELO_SANITIZE_THREAD=ON >/dev/null
-cmake --build "$BUILD" -j 2 --target unit_tests
+cmake --build "$BUILD" -j "${KELO_LANE_JOBS:-2}" --target unit_tests
 # (grep reads all of ldd's output: with -q it can stop at the match, and
 # ldd, still writing, dies of the closed pipe, which pipefail makes a miss.)
 if ! ldd "$BUILD/bin/sim_tests" | grep 'libtsan\.so' >/dev/null; then

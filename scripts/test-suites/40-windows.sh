@@ -7,7 +7,7 @@
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 BUILD_WIN=${BUILD_WIN:-build-win}
-JOBS=${JOBS:-2}
+JOBS=${JOBS:-$(nproc)}
 
 finish() { # passed failed [skipped]
   echo "windows: $1 passed, $2 failed, ${3:-0} skipped"

@@ -15,7 +15,7 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 TOOLCHAIN=$HERE/../../cmake/mingw-w64-x86_64.cmake
 STAMP_NAME=.kelo-deps-1
 HOST=x86_64-w64-mingw32
-JOBS=${JOBS:-2}
+JOBS=${JOBS:-$(nproc)}
 
 if [ -f "$FINAL/prefix/$STAMP_NAME" ]; then exit 0; fi
 echo "windows deps: building libusb, libserialport and brotli for $FINAL"

@@ -37,7 +37,7 @@ if [ ! -f "$BUILD/CMakeCache.txt" ]; then
   cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$work/configure.log" 2>&1 ||
     { tail -n 30 "$work/configure.log"; fail "$BUILD is configured"; finish deb; }
 fi
-if ! cmake --build "$BUILD" -j "${JOBS:-2}" --target kelo-factory-reset kelo-page-bridge >"$work/build.log" 2>&1; then
+if ! cmake --build "$BUILD" -j "${JOBS:-$(nproc)}" --target kelo-factory-reset kelo-page-bridge >"$work/build.log" 2>&1; then
   tail -n 30 "$work/build.log"
   fail "the program is built"
   finish deb

@@ -41,7 +41,7 @@ if [ ! -f "$BUILD_WIN/CMakeCache.txt" ]; then
     -DCMAKE_BUILD_TYPE=Release >"$work/configure.log" 2>&1 ||
     { tail -n 30 "$work/configure.log"; fail "$BUILD_WIN is configured"; finish windows-installer; }
 fi
-if ! cmake --build "$BUILD_WIN" -j "${JOBS:-2}" --target kelo-factory-reset kelo-reset >"$work/build.log" 2>&1; then
+if ! cmake --build "$BUILD_WIN" -j "${JOBS:-$(nproc)}" --target kelo-factory-reset kelo-reset >"$work/build.log" 2>&1; then
   tail -n 30 "$work/build.log"
   fail "the Windows program is built"
   finish windows-installer
