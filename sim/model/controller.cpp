@@ -433,11 +433,12 @@ std::optional<device::SerialPortInfo> Controller::serial_port() const {
   switch (mode_) {
     case Mode::Normal:
     case Mode::Setup:
-      return device::SerialPortInfo{config_.port_name, true, config_.vendor_id, config_.product_id,
-                                    config_.serial_number};
+      return device::SerialPortInfo{config_.port_name,     true,        config_.vendor_id, config_.product_id,
+                                    config_.serial_number, std::nullopt};
     case Mode::BootLoader:
-      return device::SerialPortInfo{config_.boot_port_name, true, dfu::kBootLoaderVendorId,
-                                    dfu::kBootLoaderProductId, config_.boot_serial_number};
+      return device::SerialPortInfo{config_.boot_port_name,     true,
+                                    dfu::kBootLoaderVendorId,   dfu::kBootLoaderProductId,
+                                    config_.boot_serial_number, std::nullopt};
     default:
       return std::nullopt;
   }

@@ -1,20 +1,27 @@
 #include "sim/model/setup_scenario.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace kelo::sim {
 
 std::vector<std::uint8_t> frame_with_length(std::uint16_t tag, std::uint32_t declared,
                                             std::span<const std::uint8_t> payload) {
-  std::vector<std::uint8_t> bytes{0xFF,
-                                  0x0F,
-                                  0x00,
-                                  0x00,
-                                  static_cast<std::uint8_t>(tag),
-                                  static_cast<std::uint8_t>(tag >> 8),
-                                  static_cast<std::uint8_t>(declared),
-                                  static_cast<std::uint8_t>(declared >> 8),
-                                  static_cast<std::uint8_t>(declared >> 16),
-                                  static_cast<std::uint8_t>(declared >> 24)};
-  bytes.insert(bytes.end(), payload.begin(), payload.end());
+  const std::uint8_t header[] = {0xFF,
+                                 0x0F,
+                                 0x00,
+                                 0x00,
+                                 static_cast<std::uint8_t>(tag),
+                                 static_cast<std::uint8_t>(tag >> 8),
+                                 static_cast<std::uint8_t>(declared),
+                                 static_cast<std::uint8_t>(declared >> 8),
+                                 static_cast<std::uint8_t>(declared >> 16),
+                                 static_cast<std::uint8_t>(declared >> 24)};
+  // Sized once: growing a vector built from the header alone trips a false
+  // out-of-bounds warning of GCC 12.
+  std::vector<std::uint8_t> bytes(sizeof header + payload.size());
+  std::copy(std::begin(header), std::end(header), bytes.begin());
+  std::copy(payload.begin(), payload.end(), bytes.begin() + sizeof header);
   return bytes;
 }
 
