@@ -433,12 +433,19 @@ std::optional<device::SerialPortInfo> Controller::serial_port() const {
   switch (mode_) {
     case Mode::Normal:
     case Mode::Setup:
-      return device::SerialPortInfo{config_.port_name,     true,        config_.vendor_id, config_.product_id,
-                                    config_.serial_number, std::nullopt};
+      return device::SerialPortInfo{.name = config_.port_name,
+                                    .usb = true,
+                                    .vendor_id = config_.vendor_id,
+                                    .product_id = config_.product_id,
+                                    .serial_number = config_.serial_number,
+                                    .usb_path = std::nullopt};
     case Mode::BootLoader:
-      return device::SerialPortInfo{config_.boot_port_name,     true,
-                                    dfu::kBootLoaderVendorId,   dfu::kBootLoaderProductId,
-                                    config_.boot_serial_number, std::nullopt};
+      return device::SerialPortInfo{.name = config_.boot_port_name,
+                                    .usb = true,
+                                    .vendor_id = dfu::kBootLoaderVendorId,
+                                    .product_id = dfu::kBootLoaderProductId,
+                                    .serial_number = config_.boot_serial_number,
+                                    .usb_path = std::nullopt};
     default:
       return std::nullopt;
   }
