@@ -13,15 +13,12 @@
 #include <termios.h>
 #endif
 
-#include "device/os/serial_port_usb_path.h"
+#include "device/os/serial_port_listing.h"
 
 namespace kelo::device {
 
 namespace {
 
-struct PortListDeleter {
-  void operator()(sp_port** list) const { sp_free_port_list(list); }
-};
 struct PortDeleter {
   void operator()(sp_port* port) const { sp_free_port(port); }
 };
@@ -163,33 +160,7 @@ bool make_exclusive(sp_port* port) {
 }  // namespace
 
 std::expected<std::vector<SerialPortInfo>, SerialFailure> LibSerialPortBackend::list_ports() {
-  sp_port** raw = nullptr;
-  // A listing taken while ports come and go has been seen to answer SP_OK
-  // with no list at all: that is a failed listing too.
-  if (sp_list_ports(&raw) != SP_OK || raw == nullptr) return std::unexpected(SerialFailure::Io);
-  std::unique_ptr<sp_port*, PortListDeleter> list(raw);
-
-  std::vector<SerialPortInfo> ports;
-  for (sp_port** entry = raw; *entry != nullptr; ++entry) {
-    SerialPortInfo info;
-    const char* name = sp_get_port_name(*entry);
-    info.name = name ? name : "";
-    info.usb = sp_get_port_transport(*entry) == SP_TRANSPORT_USB;
-    if (info.usb) {
-      int vid = 0;
-      int pid = 0;
-      if (sp_get_port_usb_vid_pid(*entry, &vid, &pid) == SP_OK) {
-        info.vendor_id = static_cast<std::uint16_t>(vid);
-        info.product_id = static_cast<std::uint16_t>(pid);
-      } else {
-        info.usb = false;  // a USB port without identity cannot be a controller
-      }
-      if (const char* serial = sp_get_port_usb_serial(*entry)) info.serial_number = serial;
-      info.usb_path = serial_port_usb_path(info.name);
-    }
-    ports.push_back(std::move(info));
-  }
-  return ports;
+  return list_serial_ports();
 }
 
 std::expected<std::unique_ptr<SerialPort>, SerialFailure> LibSerialPortBackend::open(

@@ -11,6 +11,7 @@
 
 #include "device/usb_backend.h"
 #include "sim/model/controller_log.h"
+#include "tests/support/open_descriptors.h"
 #include "tests/support/resource_dir.h"
 
 namespace kelo::test {
@@ -23,13 +24,6 @@ inline Bytes image_of(std::size_t length, unsigned seed = 1) {
   Bytes bytes(length);
   for (auto& b : bytes) b = static_cast<std::uint8_t>(random());
   return bytes;
-}
-
-// Open file descriptors of this process.
-inline std::size_t open_descriptors() {
-  std::size_t count = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
-  return count;
 }
 
 // The DFU class requests (DNLOAD, GETSTATUS, CLRSTATUS...) among those the device saw.
