@@ -5,9 +5,11 @@
 // accept it. It also passes on the page's console lines, its uncaught
 // errors and refused loads, so that the host can write them out: the web
 // process of an ephemeral session reports no console messages itself.
+// The host's own scripts for the page come the other way and run here.
 #include <webkit2/webkit-web-extension.h>
 
 #include <string>
+#include <string_view>
 
 #include "host/window/linux/gtk_page_extension_protocol.h"
 
@@ -109,6 +111,10 @@ void install_console_forwarding(JSCContext* context, const Poster& poster) {
   g_object_unref(send);
 }
 
+// The page's object data that holds the main frame's script context: the
+// document that the host's scripts run in.
+constexpr const char* kMainFrameContext = "kelo-main-frame-context";
+
 void install_bridge(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame) {
   const char* uri = webkit_frame_get_uri(frame);
   const Poster poster{webkit_web_page_get_id(page), webkit_frame_is_main_frame(frame) != FALSE,
@@ -116,7 +122,54 @@ void install_bridge(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* 
   JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
   install_message_handler(context, poster);
   install_console_forwarding(context, poster);
-  g_object_unref(context);
+  if (poster.main_frame) {
+    // Replaces, and releases, the context of the document before it.
+    g_object_set_data_full(G_OBJECT(page), kMainFrameContext, context, g_object_unref);
+  } else {
+    g_object_unref(context);
+  }
+}
+
+// Runs a script of the host in the page's main frame, as
+// webkit_web_view_evaluate_javascript would, without sending back a result
+// that nobody reads: the page is told of every command's answer this way, a
+// few times a second while it waits for a controller. A script that throws
+// is reported to the host like a console line of its own.
+void run_host_script(WebKitWebPage* page, const char* script) {
+  auto* context = static_cast<JSCContext*>(g_object_get_data(G_OBJECT(page), kMainFrameContext));
+  if (context == nullptr) return;  // no document yet: nothing to tell
+  JSCValue* result = jsc_context_evaluate(context, script, -1);
+  if (JSCException* exception = jsc_context_get_exception(context)) {
+    char* report = jsc_exception_report(exception);
+    const std::string text = std::string("a script of the host failed: ") + (report != nullptr ? report : "");
+    g_free(report);
+    jsc_context_clear_exception(context);
+    webkit_web_page_send_message_to_view(
+        page,
+        webkit_user_message_new(protocol::kConsoleMessage,
+                                g_variant_new(protocol::kConsoleMessageType, FALSE, text.c_str())),
+        nullptr, nullptr, nullptr);
+  }
+  if (result != nullptr) g_object_unref(result);
+}
+
+gboolean on_host_message(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
+  GVariant* parameters = webkit_user_message_get_parameters(message);
+  if (std::string_view(webkit_user_message_get_name(message)) != protocol::kRunScript ||
+      parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE(protocol::kRunScriptType)))
+    return FALSE;
+  const char* script = nullptr;
+  g_variant_get(parameters, "(&s)", &script);
+  try {
+    run_host_script(page, script);
+  } catch (...) {
+    g_warning("kelo-page-bridge: a script of the host could not be run");
+  }
+  return TRUE;
+}
+
+void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
+  g_signal_connect(page, "user-message-received", G_CALLBACK(on_host_message), nullptr);
 }
 
 void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
@@ -136,4 +189,5 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtensi
   g_extension = extension;
   g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
                    G_CALLBACK(on_window_object_cleared), nullptr);
+  g_signal_connect(extension, "page-created", G_CALLBACK(on_page_created), nullptr);
 }

@@ -12,6 +12,11 @@ inline constexpr const char* kFileName = "kelo-page-bridge.so";
 inline constexpr const char* kPageMessage = "kelo-page-message";
 inline constexpr const char* kPageMessageType = "(sbs)";
 
+// A script of the host for the page (a command's answer, an event), run in
+// its main frame: (script). The other way round from the messages above.
+inline constexpr const char* kRunScript = "kelo-run-script";
+inline constexpr const char* kRunScriptType = "(s)";
+
 // A console message: (from the page's console API, text).
 inline constexpr const char* kConsoleMessage = "kelo-console-message";
 inline constexpr const char* kConsoleMessageType = "(bs)";

@@ -98,10 +98,14 @@ class GtkWindowHost final : public WindowHost {
         [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
   }
 
+  // Run by the page's side of the bridge (gtk_page_extension.cpp).
   void run_script(std::string_view script) override {
     if (view_ == nullptr) return;  // the window is closing
-    webkit_web_view_evaluate_javascript(view_, script.data(), static_cast<gssize>(script.size()), nullptr,
-                                        nullptr, nullptr, &GtkWindowHost::on_script_done, nullptr);
+    webkit_web_view_send_message_to_page(
+        view_,
+        webkit_user_message_new(protocol::kRunScript,
+                                g_variant_new(protocol::kRunScriptType, std::string(script).c_str())),
+        nullptr, nullptr, nullptr);
   }
 
  private:
@@ -271,17 +275,6 @@ class GtkWindowHost final : public WindowHost {
 #else
     return [](std::string_view line) { diagnose(line); };
 #endif
-  }
-
-  static void on_script_done(GObject* view, GAsyncResult* result, gpointer) {
-    GError* error = nullptr;
-    JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
-    if (error != nullptr) {
-      guard_c_callback(std::cerr, "reporting a failed script",
-                       [&] { diagnose(std::string("a script for the page failed: ") + error->message); });
-      g_error_free(error);
-    }
-    if (value != nullptr) g_object_unref(value);
   }
 
   static void on_window_destroyed(GtkWidget*, gpointer self) {
