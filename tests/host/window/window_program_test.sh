@@ -65,13 +65,14 @@ if [[ $mode == smoke ]]; then
     check "the wizard starts in splash" grep -q '^\*\*\*\*\*\*\*\*\*\* STATE splash$' "$out"
   fi
 else
-  for probe in get-language unknown-command malformed-call call-without-id frame-call-ignored \
+  for probe in get-language unknown-command malformed-call call-without-id throwing-reply frame-call-ignored \
     fetch-elsewhere-refused image-elsewhere-refused window-open-refused navigation-refused; do
     check "probe $probe" grep -q "^PROBE $probe pass" "$out"
   done
   check "no probe failed" bash -c "! grep -q '^PROBE .* FAIL' '$out'"
   check "the navigation was refused by the host" grep -q "refused to navigate to https://example.invalid/" "$err"
   check "the call without an id was reported" grep -q "ignored a command call: bridge message without an id" "$err"
+  check "the answer that threw on the page was reported" grep -q "page: a script of the host failed: .*probe reply failed" "$err"
   if grep -q "^PROBE frame-call-ignored pass posted" "$out"; then
     check "the frame's call was reported" grep -q "ignored a command call from a frame of about:blank" "$err"
   fi

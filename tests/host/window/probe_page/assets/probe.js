@@ -48,6 +48,17 @@ async function probe() {
   post(JSON.stringify({ id: 4, cmd: "get_language", args: {} }));
   report("call-without-id", (await answerOf(4))?.ok === true);
 
+  // An answer whose delivery throws on the page is reported; later answers still arrive.
+  const reply = window.__kelo.reply;
+  window.__kelo.reply = (id, ok, value) => {
+    if (id === 6) throw new Error("probe reply failed");
+    reply(id, ok, value);
+  };
+  post(JSON.stringify({ id: 6, cmd: "get_language", args: {} }));
+  post(JSON.stringify({ id: 7, cmd: "get_language", args: {} }));
+  report("throwing-reply", (await answerOf(7))?.ok === true);
+  window.__kelo.reply = reply;
+
   // A frame inside the page may not call commands.
   const frame = document.createElement("iframe");
   document.body.append(frame);
