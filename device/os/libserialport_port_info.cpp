@@ -4,9 +4,7 @@
 
 namespace kelo::device {
 
-SerialPortInfo describe_port(const sp_port* port) {
-  // libserialport's getters take a mutable port but only read it.
-  auto* entry = const_cast<sp_port*>(port);
+SerialPortInfo describe_port(sp_port* entry) {
   SerialPortInfo info;
   const char* name = sp_get_port_name(entry);
   info.name = name ? name : "";

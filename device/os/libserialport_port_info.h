@@ -6,7 +6,7 @@
 
 namespace kelo::device {
 
-// One listing entry as libserialport describes the port.
-SerialPortInfo describe_port(const sp_port* port);
+// One listing entry as libserialport describes the port (its getters only read it).
+SerialPortInfo describe_port(sp_port* port);
 
 }  // namespace kelo::device
