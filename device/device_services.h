@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "device/clock.h"
+#include "device/flash_activity.h"
 #include "device/run_journal.h"
 #include "device/serial_port.h"
 #include "device/usb_backend.h"
@@ -19,6 +20,8 @@ struct DeviceServices {
   std::filesystem::path resource_dir;
   // Where the operations tell what they saw and why they failed.
   RunJournal& journal = RunJournal::none();
+  // Marked while an image is erased or written.
+  FlashActivity& flashing = FlashActivity::unwatched();
 };
 
 }  // namespace kelo::device

@@ -65,12 +65,13 @@ void run(const assets::AssetTable& page) {
   device::LibSerialPortBackend serial;
   device::LibUsbBackend usb;
   device::SystemClock clock;
+  device::FlashActivity flashing;
   auto drivers = make_platform_driver_operations();
   Runtime runtime;
   PageEventSink page_events(host);
   LoggedEventSink events(page_events, *log);
   CommandEnvironment environment{
-      .devices = {serial, usb, clock, resources, *log},
+      .devices = {serial, usb, clock, resources, *log, flashing},
       .events = events,
       .drivers = *drivers,
       .user_locale = user_locale_name,

@@ -43,7 +43,9 @@ asio::awaitable<std::expected<void, DeviceError>> flash_image(DeviceServices& se
   if (progress != nullptr) throttle.emplace(*progress, services.clock);
   target->start_address_override = kImageStartAddress;
   const auto started = services.clock.now();
+  std::optional<FlashActivity::Mark> flashing(std::in_place, services.flashing);
   auto written = download_image(*target, *image, services.clock, throttle ? &*throttle : nullptr);
+  flashing.reset();
   if (!written) {
     journal.failure(written.error().cause + " (" + std::string(relative_path) + ")");
     co_return std::unexpected(DeviceError::UploadError);
