@@ -13,10 +13,13 @@ enum class DeviceStatus : std::uint8_t { NotConfigured = 0, NeedsUpdate = 1, UpT
 std::string_view to_string(DeviceType type) noexcept;
 std::string_view to_string(DeviceStatus status) noexcept;
 
-// A controller's serial port and whether the controller runs its boot loader.
+// A controller's serial port, whether the controller runs its boot loader,
+// and where it is plugged in (its USB port path, the same in every mode;
+// empty when the platform cannot say).
 struct DevicePort {
   std::string portName;
   bool isDfu = false;
+  std::optional<std::string> usbPath;
   friend bool operator==(const DevicePort&, const DevicePort&) = default;
 };
 

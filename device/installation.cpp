@@ -5,10 +5,15 @@
 #include "device/dfu/image_download.h"
 #include "device/diagnostic_text.h"
 #include "device/flash_progress_events.h"
+#include "device/scope/scoped_bus.h"
 #include "device/serial/setup_status_watch.h"
 #include "device/serial/status_link.h"
 
 namespace kelo::device {
+
+// How the controller came back after the program image. Outside the unnamed
+// namespace: the coroutine frame of install_program holds one.
+enum class ProgramReturn { Normal, BootLoader, Absent };
 
 namespace {
 
@@ -17,6 +22,28 @@ constexpr std::string_view kProgramImage = "firmware/program.bin";
 
 // The controller restarts into what was just written.
 constexpr std::chrono::milliseconds kPauseAfterImage = std::chrono::seconds{2};
+
+// How long, and how often, the controller is looked for once the program
+// image is written: it leaves the bus, restarts and is listed again.
+constexpr std::chrono::milliseconds kReturnWindow = std::chrono::seconds{10};
+constexpr std::chrono::milliseconds kReturnPoll{250};
+
+// Looks for the controller until it runs its normal firmware or the window
+// has passed; a boot loader still listed at first is one that has not
+// restarted yet, so only the last look tells.
+asio::awaitable<ProgramReturn> await_return(DeviceServices& services) {
+  const auto deadline = services.clock.now() + kReturnWindow;
+  for (;;) {
+    const auto found = locate_device(services.serial);
+    if (found && !found->second.isDfu) co_return ProgramReturn::Normal;
+    if (services.clock.now() >= deadline) co_return found ? ProgramReturn::BootLoader : ProgramReturn::Absent;
+    co_await services.clock.pause(kReturnPoll);
+  }
+}
+
+std::string place_text(const DevicePort& port) {
+  return port.usbPath ? " at USB " + *port.usbPath : std::string();
+}
 
 }  // namespace
 
@@ -27,16 +54,19 @@ asio::awaitable<std::expected<void, DeviceError>> install_setup(DeviceServices& 
     co_return std::unexpected(DeviceError::NotFound);
   }
   services.journal.note("controller on " + found->second.portName +
-                        (found->second.isDfu ? " (boot loader)" : " (normal mode)"));
+                        (found->second.isDfu ? " (boot loader)" : " (normal mode)") +
+                        place_text(found->second));
+  // From here on only the controller found is looked at.
+  ScopedDeviceServices place(services, BusScope::at_or_everything(found->second.usbPath));
 
   // A controller already in its boot loader needs no touch.
   if (!found->second.isDfu) {
-    auto boot_port = co_await enter_boot_mode(services, found->second);
+    auto boot_port = co_await enter_boot_mode(place.services(), found->second);
     if (!boot_port) co_return std::unexpected(DeviceError::BootModeFail);
   }
 
   FlashProgressEvents progress(events, "setup");
-  if (auto written = co_await flash_image(services, kSetupImage, &progress); !written) {
+  if (auto written = co_await flash_image(place.services(), kSetupImage, &progress); !written) {
     co_return std::unexpected(written.error());
   }
   co_await services.clock.pause(kPauseAfterImage);
@@ -69,27 +99,29 @@ asio::awaitable<std::expected<void, DeviceError>> install_program(DeviceServices
     co_return std::unexpected(DeviceError::NotFound);
   }
   link.reset();
+  // From here on only the controller that reported is looked at.
+  ScopedDeviceServices place(services, BusScope::at_or_everything(found->second.usbPath));
 
   // The setup image's port is touched whatever mode its identity claims.
-  if (auto boot_port = co_await enter_boot_mode(services, found->second); !boot_port) {
+  if (auto boot_port = co_await enter_boot_mode(place.services(), found->second); !boot_port) {
     co_return std::unexpected(DeviceError::BootModeFail);
   }
   FlashProgressEvents progress(events, "program");
-  if (auto written = co_await flash_image(services, kProgramImage, &progress); !written) {
+  if (auto written = co_await flash_image(place.services(), kProgramImage, &progress); !written) {
     co_return std::unexpected(written.error());
   }
-  co_await services.clock.pause(kPauseAfterImage);
 
   // Only the program image running in normal mode counts. A controller
   // back in its boot loader did not start what was written: that fails the
   // command. One not found at all is told to the page by the event alone.
-  const auto found_after = locate_device(services.serial);
-  if (!found_after || found_after->second.isDfu) {
-    services.journal.failure(found_after
+  const ProgramReturn returned = co_await await_return(place.services());
+  if (returned != ProgramReturn::Normal) {
+    services.journal.failure(returned == ProgramReturn::BootLoader
                                  ? "the controller came back in its boot loader after the program image"
-                                 : "the controller did not come back after the program image");
+                                 : "the controller did not come back within " + seconds_text(kReturnWindow) +
+                                       " after the program image");
     emit_install_status(events, InstallStatus::FirmwareInstallError);
-    if (found_after) co_return std::unexpected(DeviceError::UploadError);
+    if (returned == ProgramReturn::BootLoader) co_return std::unexpected(DeviceError::UploadError);
   } else {
     emit_install_status(events, InstallStatus::FirmwareInstallSuccess);
     emit_install_status(events, InstallStatus::InitComplete);

@@ -2,27 +2,30 @@
 
 #include <filesystem>
 
-#include "cli/road/bus_scope.h"
+#include "cli/road/controller_scope.h"
 #include "cli/road/download_meter.h"
 #include "cli/road/failure_trail.h"
-#include "cli/road/scoped_serial_backend.h"
-#include "cli/road/scoped_usb_backend.h"
+#include "cli/road/watched_serial_backend.h"
+#include "cli/road/watched_usb_backend.h"
 #include "cli/road/stop_switch.h"
 #include "cli/road/stoppable_clock.h"
 #include "device/device_services.h"
+#include "device/scope/scoped_bus.h"
 
 namespace kelo::cli {
 
 // Everything one controller's reset works with: the device services seen
-// through its bus scope, its stop switch, its failure trail and its
+// through its bus scope (and watched), its stop switch, its failure trail and its
 // download meter. The device link's operations run on services() unchanged.
 class ControllerSession {
  public:
   ControllerSession(device::SerialBackend& serial, device::UsbBackend& usb, device::Clock& clock,
                     ControllerScope scope, std::filesystem::path resource_dir)
       : clock_(clock, stop_),
-        serial_(serial, scope.serial, stop_, trail_),
-        usb_(usb, scope.usb, stop_, trail_, meter_),
+        scoped_serial_(serial, scope.serial),
+        scoped_usb_(usb, scope.usb),
+        serial_(scoped_serial_, stop_, trail_),
+        usb_(scoped_usb_, stop_, trail_, meter_),
         services_{serial_, usb_, clock_, std::move(resource_dir)} {}
   ControllerSession(const ControllerSession&) = delete;
   ControllerSession& operator=(const ControllerSession&) = delete;
@@ -37,8 +40,10 @@ class ControllerSession {
   FailureTrail trail_;
   DownloadMeter meter_;
   StoppableClock clock_;
-  ScopedSerialBackend serial_;
-  ScopedUsbBackend usb_;
+  device::ScopedSerialListing scoped_serial_;
+  device::ScopedUsbBus scoped_usb_;
+  WatchedSerialBackend serial_;
+  WatchedUsbBackend usb_;
   device::DeviceServices services_;
 };
 

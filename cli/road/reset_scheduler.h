@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "cli/output/reporter.h"
-#include "cli/road/bus_scope.h"
+#include "cli/road/controller_scope.h"
 #include "cli/road/connected_controller.h"
 #include "cli/road/reset_road.h"
 #include "device/clock.h"

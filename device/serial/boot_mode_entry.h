@@ -10,8 +10,10 @@
 namespace kelo::device {
 
 // Switches the controller on `port` into its boot loader with a 1200-baud
-// touch and returns the boot loader's port once it is listed.
-// Errors: Disconnected (the port could not be opened), BootModeFail.
+// touch and returns the boot loader's port at the same place on the bus once
+// it is listed (any boot loader's, when the place is unknown).
+// Errors: Disconnected (not a controller's port, or it could not be
+// opened), BootModeFail.
 asio::awaitable<std::expected<DevicePort, DeviceError>> enter_boot_mode(DeviceServices& services,
                                                                         DevicePort port);
 

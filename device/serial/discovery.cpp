@@ -15,16 +15,40 @@ DeviceInfo describe(const SerialPortInfo& port, const UsbIdentity& identity) {
   return info;
 }
 
+std::optional<std::pair<DeviceInfo, DevicePort>> controller_of(const SerialPortInfo& port) {
+  if (!port.usb) return std::nullopt;
+  auto identity = find_controller_identity(port.vendor_id, port.product_id);
+  if (!identity) return std::nullopt;
+  return std::pair{describe(port, *identity), DevicePort{port.name, identity->boot_mode, port.usb_path}};
+}
+
 }  // namespace
 
 std::optional<std::pair<DeviceInfo, DevicePort>> locate_device(SerialBackend& serial) {
   auto ports = serial.list_ports();
   if (!ports) return std::nullopt;
   for (const auto& port : *ports) {
-    if (!port.usb) continue;
-    if (auto identity = find_controller_identity(port.vendor_id, port.product_id)) {
-      return std::pair{describe(port, *identity), DevicePort{port.name, identity->boot_mode}};
-    }
+    if (auto controller = controller_of(port)) return controller;
+  }
+  return std::nullopt;
+}
+
+std::vector<std::pair<DeviceInfo, DevicePort>> list_controllers(SerialBackend& serial) {
+  std::vector<std::pair<DeviceInfo, DevicePort>> controllers;
+  auto ports = serial.list_ports();
+  if (!ports) return controllers;
+  for (const auto& port : *ports) {
+    if (auto controller = controller_of(port)) controllers.push_back(std::move(*controller));
+  }
+  return controllers;
+}
+
+std::optional<std::pair<DeviceInfo, DevicePort>> find_controller_port(SerialBackend& serial,
+                                                                      const std::string& port_name) {
+  auto ports = serial.list_ports();
+  if (!ports) return std::nullopt;
+  for (const auto& port : *ports) {
+    if (port.name == port_name) return controller_of(port);
   }
   return std::nullopt;
 }
@@ -34,7 +58,7 @@ std::optional<DevicePort> locate_boot_port(SerialBackend& serial) {
   if (!ports) return std::nullopt;
   for (const auto& port : *ports) {
     if (port.usb && port.vendor_id == kBootLoaderVendorId && port.product_id == kBootLoaderProductId) {
-      return DevicePort{port.name, true};
+      return DevicePort{port.name, true, port.usb_path};
     }
   }
   return std::nullopt;

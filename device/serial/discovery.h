@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "device/device_records.h"
 #include "device/serial_port.h"
@@ -14,5 +15,13 @@ std::optional<std::pair<DeviceInfo, DevicePort>> locate_device(SerialBackend& se
 
 // The first boot-loader port (0x2341/0x0364) of the listing.
 std::optional<DevicePort> locate_boot_port(SerialBackend& serial);
+
+// Every controller port of the listing, in the listing's order; empty when
+// the listing cannot be made.
+std::vector<std::pair<DeviceInfo, DevicePort>> list_controllers(SerialBackend& serial);
+
+// The controller port named `port_name` in the listing, if it is one.
+std::optional<std::pair<DeviceInfo, DevicePort>> find_controller_port(SerialBackend& serial,
+                                                                      const std::string& port_name);
 
 }  // namespace kelo::device

@@ -35,7 +35,7 @@ std::expected<device::DevicePort, std::string> from_fields(const nlohmann::json&
                                                            const nlohmann::json& flag) {
   if (!name.is_string()) return type_error(name, "a string");
   if (!flag.is_boolean()) return type_error(flag, "a boolean");
-  return device::DevicePort{name.get<std::string>(), flag.get<bool>()};
+  return device::DevicePort{name.get<std::string>(), flag.get<bool>(), std::nullopt};
 }
 
 }  // namespace
@@ -57,7 +57,21 @@ std::expected<device::DevicePort, std::string> read_device_port(const JsonArgs& 
     }
     if (!value.contains(field)) return std::unexpected(std::string("missing field `") + field + "`");
   }
-  return from_fields(value.at("portName"), value.at("isDfu"));
+  auto port = from_fields(value.at("portName"), value.at("isDfu"));
+  if (!port) return port;
+  auto place = read_usb_path(argument);
+  if (!place) return std::unexpected(place.error());
+  port->usbPath = std::move(*place);
+  return port;
+}
+
+std::expected<std::optional<std::string>, std::string> read_usb_path(const JsonArgs& arguments) {
+  if (!arguments.value.is_object() || !arguments.value.contains("usbPath")) return std::nullopt;
+  if (arguments.is_repeated("/usbPath")) return std::unexpected(std::string("duplicate field `usbPath`"));
+  const auto& path = arguments.value.at("usbPath");
+  if (path.is_null()) return std::nullopt;
+  if (!path.is_string()) return type_error(path, "a string or null");
+  return path.get<std::string>();
 }
 
 }  // namespace kelo::host

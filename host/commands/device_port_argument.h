@@ -1,6 +1,7 @@
 #pragma once
 
 #include <expected>
+#include <optional>
 #include <string>
 
 #include "device/device_records.h"
@@ -9,8 +10,13 @@
 namespace kelo::host {
 
 // Reads a DevicePort given as {"portName": string, "isDfu": bool} (both
-// required, each at most once, other members ignored) or as the array
-// [portName, isDfu]. The error describes what is wrong.
+// required, each at most once, other members ignored; "usbPath", a string or
+// null, optional) or as the array [portName, isDfu]. The error describes
+// what is wrong.
 std::expected<device::DevicePort, std::string> read_device_port(const JsonArgs& argument);
+
+// The optional member "usbPath" of an argument object: where the controller
+// a command works on is plugged in. Absent or null: nothing (the whole bus).
+std::expected<std::optional<std::string>, std::string> read_usb_path(const JsonArgs& arguments);
 
 }  // namespace kelo::host

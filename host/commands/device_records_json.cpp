@@ -18,6 +18,7 @@ Json port_json(const DevicePort& port) {
   Json json = Json::object();
   json["portName"] = port.portName;
   json["isDfu"] = port.isDfu;
+  json["usbPath"] = optional_text(port.usbPath);
   return json;
 }
 
@@ -43,6 +44,13 @@ std::string to_json(const DeviceInfo& info) { return compact(info_json(info)); }
 
 std::string to_json(const DeviceInfo& info, const DevicePort& port) {
   return compact(Json::array({info_json(info), port_json(port)}));
+}
+
+std::string to_json(const std::vector<std::pair<DeviceInfo, DevicePort>>& controllers) {
+  Json list = Json::array();
+  for (const auto& [info, port] : controllers)
+    list.push_back(Json::array({info_json(info), port_json(port)}));
+  return compact(list);
 }
 
 }  // namespace kelo::host

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "device/device_records.h"
 
@@ -12,5 +14,8 @@ std::string to_json(const device::DevicePort& port);
 std::string to_json(const device::DeviceInfo& info);
 // The find_device answer: [DeviceInfo, DevicePort].
 std::string to_json(const device::DeviceInfo& info, const device::DevicePort& port);
+
+// The list_devices answer: [[DeviceInfo, DevicePort], ...].
+std::string to_json(const std::vector<std::pair<device::DeviceInfo, device::DevicePort>>& controllers);
 
 }  // namespace kelo::host

@@ -59,9 +59,10 @@ EmulatedSerialBackend::EmulatedSerialBackend(Emulator& emulator, VirtualClock& c
     : emulator_(emulator), clock_(clock), counters_(counters) {}
 
 std::expected<std::vector<device::SerialPortInfo>, SerialFailure> EmulatedSerialBackend::list_ports() {
-  ++listings_;
+  const int made = listings_++;
   clock_.advance(call_cost_.load());
-  if (listing_fails_) return std::unexpected(SerialFailure::Io);
+  const int fail_after = listings_fail_after_.load();
+  if (listing_fails_ || (fail_after >= 0 && made >= fail_after)) return std::unexpected(SerialFailure::Io);
   return emulator_.serial_ports();
 }
 

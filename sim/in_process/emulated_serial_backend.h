@@ -21,6 +21,8 @@ class EmulatedSerialBackend final : public device::SerialBackend {
 
   // Faults of the platform itself: listings fail while set.
   void fail_listings(bool fail) { listing_fails_ = fail; }
+  // Listings fail once `made` of them have been made.
+  void fail_listings_after(int made) { listings_fail_after_ = made; }
   int listings() const { return listings_; }
 
   // Virtual time each listing and each open attempt takes (none by default,
@@ -34,6 +36,7 @@ class EmulatedSerialBackend final : public device::SerialBackend {
   ResourceCounters& counters_;
   std::atomic<bool> listing_fails_{false};
   std::atomic<int> listings_{0};
+  std::atomic<int> listings_fail_after_{-1};
   std::atomic<std::chrono::microseconds> call_cost_{std::chrono::microseconds{0}};
 };
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "cli/road/bus_scope.h"
+#include "cli/road/controller_scope.h"
 #include "cli/road/download_meter.h"
 
 namespace kelo::cli {

@@ -174,7 +174,9 @@ TEST_F(InstallationTest, ProgramFollowsTheSetupImageThenWritesTheProgram) {
   EXPECT_EQ(image_in_flash(controller, kProgramImage.size()), kProgramImage);
   EXPECT_EQ(controller.mode(), sim::Mode::Normal);
   ASSERT_GE(events.events.size(), 2u);
-  EXPECT_GE(events.events[events.events.size() - 2].at - log.requests.back().at, 2s);
+  // Told at the first look that sees it back in normal mode (it restarts in
+  // 500 ms), not after a fixed pause.
+  EXPECT_EQ(events.events[events.events.size() - 2].at - log.requests.back().at, 750ms);
   EXPECT_TRUE(bench.all_released());
 }
 
@@ -295,7 +297,7 @@ TEST_F(InstallationTest, MissingProgramImageIsFileNotFound) {
 // The page learns of it from the event; the command itself still succeeds.
 TEST_F(InstallationTest, ControllerNotBackAfterTheProgramImageIsAnErrorEventAndNull) {
   auto config = running_setup();
-  config.restart_time = 5s;
+  config.restart_time = 11s;  // beyond the 10 s it is looked for
   auto& controller = bench.add_controller(config);
   EXPECT_TRUE(install_program());
   EXPECT_EQ(events.statuses(), (kStandardReports + Statuses{"FirmwareInstallStart", "FirmwareInstallError"}));
@@ -338,7 +340,9 @@ INSTANTIATE_TEST_SUITE_P(
                          {"FirmwareInstallError"}},
         ProgramStartCase{
             "not_found", {.program_never_starts = true}, 500ms, Result{}, {"FirmwareInstallError"}},
-        ProgramStartCase{"not_back_in_time", {}, 5s, Result{}, {"FirmwareInstallError"}}),
+        // Looked for every 250 ms for 10 s: a slow restart is still seen.
+        ProgramStartCase{"slow_restart", {}, 9500ms, Result{}, {"FirmwareInstallSuccess", "InitComplete"}},
+        ProgramStartCase{"not_back_in_time", {}, 10500ms, Result{}, {"FirmwareInstallError"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

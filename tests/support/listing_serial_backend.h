@@ -28,8 +28,9 @@ class ListingSerialBackend final : public device::SerialBackend {
 };
 
 inline device::SerialPortInfo usb_port(std::string name, std::uint16_t vid, std::uint16_t pid,
-                                       std::optional<std::string> serial = "SN1") {
-  return {std::move(name), true, vid, pid, std::move(serial)};
+                                       std::optional<std::string> serial = "SN1",
+                                       std::optional<std::string> usb_path = std::nullopt) {
+  return {std::move(name), true, vid, pid, std::move(serial), std::move(usb_path)};
 }
 
 }  // namespace kelo::test

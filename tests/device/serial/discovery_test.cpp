@@ -102,7 +102,7 @@ TEST(LocateDevice, MissingSerialNumberIsAHyphen) {
   EXPECT_EQ(found->first.serial, "-");
   EXPECT_EQ(host::to_json(found->first, found->second),
             R"([{"deviceModel":"Kelo","deviceType":"Vanta","serial":"-","status":"NotConfigured",)"
-            R"("version":null,"updatedAt":null},{"portName":"COM7","isDfu":false}])");
+            R"("version":null,"updatedAt":null},{"portName":"COM7","isDfu":false,"usbPath":null}])");
 }
 
 TEST(LocateBootPort, SkipsNormalModeControllers) {

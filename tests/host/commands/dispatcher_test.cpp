@@ -81,8 +81,49 @@ TEST_F(DispatcherTest, FindDeviceRunsAsATaskAndAnswersThePair) {
   ASSERT_TRUE(reply->resolved);
   EXPECT_EQ(*reply->resolved,
             R"([{"deviceModel":"Kelo","deviceType":"Unknown","serial":"-","status":"Unknown",)"
-            R"("version":null,"updatedAt":null},{"portName":"/dev/ttyACM0","isDfu":true}])");
+            R"("version":null,"updatedAt":null},{"portName":"/dev/ttyACM0","isDfu":true,"usbPath":null}])");
   EXPECT_EQ(reply->answers, 1);
+}
+
+// With a place, only the controller plugged in there is looked at.
+TEST_F(DispatcherTest, FindDeviceAtAPlaceSeesOnlyTheControllerThere) {
+  serial.ports = {test::usb_port("/dev/ttyACM0", 0x2341, 0x0364, "B", "1-1"),
+                  test::usb_port("/dev/ttyACM2", 0x2341, 0x0064, "N", "1-2")};
+  auto reply = call("find_device", R"({"usbPath":"1-2"})");
+  ASSERT_TRUE(reply->resolved);
+  EXPECT_NE(reply->resolved->find(R"({"portName":"/dev/ttyACM2","isDfu":false,"usbPath":"1-2"})"),
+            std::string::npos);
+  EXPECT_EQ(call("find_device", R"({"usbPath":"1-3"})")->rejected, R"("NotFound")");
+  EXPECT_TRUE(call("find_device", R"({"usbPath":null})")->resolved->find(R"("portName":"/dev/ttyACM0")") !=
+              std::string::npos);
+  EXPECT_EQ(
+      call("find_device", R"({"usbPath":12})")->rejected,
+      R"("invalid args `usbPath` for command `find_device`: invalid type: integer `12`, expected a string or null")");
+}
+
+TEST_F(DispatcherTest, ListDevicesAnswersEveryControllerInListingOrder) {
+  EXPECT_EQ(call("list_devices")->resolved, "[]");
+  serial.ports = {test::usb_port("/dev/ttyS0", 0x0403, 0x6001),
+                  test::usb_port("/dev/ttyACM0", 0x2341, 0x0364, std::nullopt, "1-1"),
+                  test::usb_port("/dev/ttyACM2", 0x35D1, 0x0164, "KV-2", "1-2")};
+  EXPECT_EQ(
+      call("list_devices")->resolved,
+      R"([[{"deviceModel":"Kelo","deviceType":"Unknown","serial":"-","status":"Unknown",)"
+      R"("version":null,"updatedAt":null},{"portName":"/dev/ttyACM0","isDfu":true,"usbPath":"1-1"}],)"
+      R"([{"deviceModel":"Kelo","deviceType":"Vanta","serial":"KV-2","status":"NotConfigured",)"
+      R"("version":null,"updatedAt":null},{"portName":"/dev/ttyACM2","isDfu":false,"usbPath":"1-2"}]])");
+}
+
+// The installation commands refuse a malformed place before any device work.
+TEST_F(DispatcherTest, InstallationCommandsReadTheirPlaceFirst) {
+  for (const char* command : {"install_setup", "install_program"}) {
+    auto reply = call(command, R"({"usbPath":["1-1"]})");
+    EXPECT_EQ(reply->rejected, nlohmann::json(std::string("invalid args `usbPath` for command `") + command +
+                                              "`: invalid type: sequence, expected a string or null")
+                                   .dump())
+        << command;
+  }
+  EXPECT_EQ(serial.listings, 0);
 }
 
 TEST_F(DispatcherTest, FindDeviceWithoutControllerRejectsNotFound) {
@@ -108,6 +149,10 @@ struct PortArgCase {
 class EnterBootModeArgs : public DispatcherTest, public testing::WithParamInterface<PortArgCase> {};
 
 TEST_P(EnterBootModeArgs, AreReadBeforeAnyDeviceWork) {
+  // Only a controller's port is touched: every name the cases give is one.
+  for (const char* name : {"/dev/ttyACM0", "COM3", "COM7"}) {
+    serial.ports.push_back(test::usb_port(name, 0x2341, 0x0064));
+  }
   auto reply = call("enter_boot_mode", GetParam().args);
   EXPECT_FALSE(answered_before_return);
   ASSERT_EQ(reply->answers, 1);
@@ -115,7 +160,8 @@ TEST_P(EnterBootModeArgs, AreReadBeforeAnyDeviceWork) {
     // Accepted: boot-mode entry ran on the port given, and its own answer
     // came back (the port cannot be opened here: "Disconnected").
     EXPECT_EQ(reply->rejected, R"("Disconnected")");
-    EXPECT_EQ(serial.opened, std::vector<std::string>{GetParam().touched});
+    EXPECT_EQ(serial.opened,
+              GetParam().touched ? std::vector<std::string>{GetParam().touched} : std::vector<std::string>{});
   } else {
     EXPECT_EQ(reply->rejected, nlohmann::json(*GetParam().rejection).dump());
     EXPECT_TRUE(serial.opened.empty()) << "refused before any device work";
@@ -132,6 +178,14 @@ INSTANTIATE_TEST_SUITE_P(
         {R"({"port":{"isDfu":true,"portName":"COM3","extra":[1,2]}})", std::nullopt, "COM3"},
         {R"({"port":["COM7",false]})", std::nullopt, "COM7"},
         {R"({"port":{"portName":"COM3","isDfu":false},"port2":1})", std::nullopt, "COM3"},
+        {R"({"port":{"portName":"COM3","isDfu":false,"usbPath":"1-4.2"}})", std::nullopt, "COM3"},
+        {R"({"port":{"portName":"COM3","isDfu":false,"usbPath":null}})", std::nullopt, "COM3"},
+        {R"({"port":{"portName":"COM3","isDfu":false,"usbPath":5}})",
+         rejected("invalid type: integer `5`, expected a string or null")},
+        {R"({"port":{"portName":"COM3","isDfu":false,"usbPath":"a","usbPath":"b"}})",
+         rejected("duplicate field `usbPath`")},
+        // A name the listing does not give as a controller's is not touched.
+        {R"({"port":{"portName":"/dev/ttyS0","isDfu":false}})", std::nullopt, nullptr},
         {R"({})", rejected("command enter_boot_mode missing required key port")},
         {R"({"port":{"portName":"COM3"}})", rejected("missing field `isDfu`")},
         {R"({"port":{"isDfu":false}})", rejected("missing field `portName`")},
@@ -149,6 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
     }));
 
 TEST_F(DispatcherTest, RepeatedMembersElsewhereDoNotMatter) {
+  serial.ports = {test::usb_port("A", 0x2341, 0x0064)};
   auto reply = call("enter_boot_mode",
                     R"({"port":{"portName":"A","isDfu":false,"x":1,"x":2,"y":{"z":1,"z":2}},"q":1,"q":2})");
   EXPECT_EQ(reply->rejected, R"("Disconnected")");

@@ -1,4 +1,4 @@
-#include "cli/road/scoped_usb_backend.h"
+#include "cli/road/watched_usb_backend.h"
 
 #include <algorithm>
 
@@ -109,40 +109,35 @@ class WatchedDevice final : public device::UsbDevice {
   Watch watch_;
 };
 
-class ScopedContext final : public device::UsbContext {
+class WatchedContext final : public device::UsbContext {
  public:
-  ScopedContext(std::unique_ptr<device::UsbContext> inner, const BusScope& scope, Watch watch)
-      : inner_(std::move(inner)), scope_(scope), watch_(watch) {}
+  WatchedContext(std::unique_ptr<device::UsbContext> inner, Watch watch)
+      : inner_(std::move(inner)), watch_(watch) {}
 
   std::expected<std::vector<std::unique_ptr<device::UsbDevice>>, UsbFailure> devices() override {
     if (watch_.stop.stopped()) return std::unexpected(UsbFailure::Io);
     auto all = watch_.noted("device listing", inner_->devices());
     if (!all) return std::unexpected(all.error());
-    std::vector<std::unique_ptr<device::UsbDevice>> admitted;
-    for (auto& device : *all) {
-      if (scope_.admits(device->port_path())) {
-        admitted.push_back(std::make_unique<WatchedDevice>(std::move(device), watch_));
-      }
-    }
-    return admitted;
+    std::vector<std::unique_ptr<device::UsbDevice>> watched;
+    for (auto& device : *all) watched.push_back(std::make_unique<WatchedDevice>(std::move(device), watch_));
+    return watched;
   }
 
  private:
   std::unique_ptr<device::UsbContext> inner_;
-  const BusScope& scope_;
   Watch watch_;
 };
 
 }  // namespace
 
-std::expected<std::unique_ptr<device::UsbContext>, UsbFailure> ScopedUsbBackend::create_context() {
+std::expected<std::unique_ptr<device::UsbContext>, UsbFailure> WatchedUsbBackend::create_context() {
   if (stop_.stopped()) return std::unexpected(UsbFailure::Io);
   auto context = inner_.create_context();
   if (!context) {
     trail_.note("USB context: " + describe(context.error()));
     return std::unexpected(context.error());
   }
-  return std::make_unique<ScopedContext>(std::move(*context), scope_, Watch{stop_, trail_, meter_});
+  return std::make_unique<WatchedContext>(std::move(*context), Watch{stop_, trail_, meter_});
 }
 
 }  // namespace kelo::cli

@@ -1,20 +1,17 @@
 #pragma once
 
-#include "cli/road/bus_scope.h"
 #include "cli/road/failure_trail.h"
 #include "cli/road/stop_switch.h"
 #include "device/serial_port.h"
 
 namespace kelo::cli {
 
-// The serial ports as one controller's reset sees them: only the ports of
-// its scope are listed, failures are noted in the trail, and once the stop
-// switch is thrown every call fails at once.
-class ScopedSerialBackend final : public device::SerialBackend {
+// The serial ports as one controller's reset sees them: failures are noted
+// in the trail, and once the stop switch is thrown every call fails at once.
+class WatchedSerialBackend final : public device::SerialBackend {
  public:
-  ScopedSerialBackend(device::SerialBackend& inner, BusScope scope, const StopSwitch& stop,
-                      FailureTrail& trail)
-      : inner_(inner), scope_(std::move(scope)), stop_(stop), trail_(trail) {}
+  WatchedSerialBackend(device::SerialBackend& inner, const StopSwitch& stop, FailureTrail& trail)
+      : inner_(inner), stop_(stop), trail_(trail) {}
 
   std::expected<std::vector<device::SerialPortInfo>, device::SerialFailure> list_ports() override;
   std::expected<std::unique_ptr<device::SerialPort>, device::SerialFailure> open(
@@ -22,7 +19,6 @@ class ScopedSerialBackend final : public device::SerialBackend {
 
  private:
   device::SerialBackend& inner_;
-  BusScope scope_;
   const StopSwitch& stop_;
   FailureTrail& trail_;
 };

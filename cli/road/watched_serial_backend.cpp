@@ -1,6 +1,4 @@
-#include "cli/road/scoped_serial_backend.h"
-
-#include <algorithm>
+#include "cli/road/watched_serial_backend.h"
 
 namespace kelo::cli {
 
@@ -57,18 +55,16 @@ class StoppablePort final : public device::SerialPort {
 
 }  // namespace
 
-std::expected<std::vector<device::SerialPortInfo>, SerialFailure> ScopedSerialBackend::list_ports() {
+std::expected<std::vector<device::SerialPortInfo>, SerialFailure> WatchedSerialBackend::list_ports() {
   if (stop_.stopped()) return std::unexpected(SerialFailure::Io);
   auto ports = inner_.list_ports();
   if (!ports) {
     trail_.note("serial port listing: " + describe(ports.error()));
-    return ports;
   }
-  std::erase_if(*ports, [&](const device::SerialPortInfo& port) { return !scope_.admits(port.usb_path); });
   return ports;
 }
 
-std::expected<std::unique_ptr<device::SerialPort>, SerialFailure> ScopedSerialBackend::open(
+std::expected<std::unique_ptr<device::SerialPort>, SerialFailure> WatchedSerialBackend::open(
     const std::string& name, const device::SerialSettings& settings) {
   if (stop_.stopped()) return std::unexpected(SerialFailure::Io);
   auto port = inner_.open(name, settings);
