@@ -90,6 +90,12 @@ std::string json_user_action(const std::string& who, std::string_view request) {
   return object.dump();
 }
 
+std::string json_note(const std::string& who, std::string_view text) {
+  auto object = led_by(who);
+  object["note"] = text;
+  return object.dump();
+}
+
 std::string json_warning(std::string_view text) {
   ordered_json object;
   object["warning"] = text;

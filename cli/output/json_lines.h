@@ -14,6 +14,7 @@ std::string json_step(const std::string& who, ResetStep step, std::string_view s
 std::string json_progress(const std::string& who, ResetStep step, double fraction);
 std::string json_status_report(const std::string& who, device::InstallStatus status);
 std::string json_user_action(const std::string& who, std::string_view request);
+std::string json_note(const std::string& who, std::string_view text);
 std::string json_warning(std::string_view text);
 std::string json_result(const std::string& who, const ResetOutcome& outcome);
 std::string json_summary(const std::vector<ResetSummary>& resets);

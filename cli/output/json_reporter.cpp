@@ -47,6 +47,11 @@ void JsonReporter::user_action(const std::string& who, std::string_view request)
   line(json_user_action(who, request));
 }
 
+void JsonReporter::note(const std::string& who, std::string_view text) {
+  std::lock_guard lock(mutex_);
+  line(json_note(who, text));
+}
+
 void JsonReporter::warning(std::string_view text) {
   std::lock_guard lock(mutex_);
   line(json_warning(text));

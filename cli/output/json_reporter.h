@@ -19,6 +19,7 @@ class JsonReporter final : public Reporter {
   void step_done(const std::string& who, ResetStep step) override;
   void status_report(const std::string& who, device::InstallStatus status) override;
   void user_action(const std::string& who, std::string_view request) override;
+  void note(const std::string& who, std::string_view text) override;
   void warning(std::string_view text) override;
   void finished(const std::string& who, const ResetOutcome& outcome) override;
   void summary(const std::vector<ResetSummary>& resets) override;

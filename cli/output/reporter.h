@@ -30,6 +30,8 @@ class Reporter {
   virtual void status_report(const std::string& who, device::InstallStatus status) = 0;
   // Something only the person at the bench can do (press the reset button).
   virtual void user_action(const std::string& who, std::string_view request) = 0;
+  // What the reset found and does about it, for the person to know.
+  virtual void note(const std::string& who, std::string_view text) = 0;
   virtual void warning(std::string_view text) = 0;
   virtual void finished(const std::string& who, const ResetOutcome& outcome) = 0;
   virtual void summary(const std::vector<ResetSummary>& resets) = 0;

@@ -62,6 +62,11 @@ void TextReporter::user_action(const std::string& who, std::string_view request)
   line((who.empty() ? std::string() : who + ": ") + ">>> " + std::string(request));
 }
 
+void TextReporter::note(const std::string& who, std::string_view text) {
+  std::lock_guard lock(mutex_);
+  line((who.empty() ? std::string() : who + ": ") + std::string(text));
+}
+
 void TextReporter::warning(std::string_view text) {
   std::lock_guard lock(mutex_);
   line("warning: " + std::string(text));

@@ -7,6 +7,7 @@
 #include "device/installation.h"
 #include "device/serial/boot_mode_entry.h"
 #include "device/serial/discovery.h"
+#include "device/serial/restart_watch.h"
 
 namespace kelo::cli {
 
@@ -71,30 +72,26 @@ class Road {
     auto found = device::locate_device(session_.services().serial);
     if (!found) co_return ResetOutcome{ResetResult::NoController, step_, DeviceError::NotFound, {}, {}};
 
+    bool stranded = false;
     if (found->second.isDfu) {
       // As the wizard does: back to the normal firmware first, by hand.
       begin(ResetStep::NormalMode);
       reporter_.user_action(who_, "the controller is in its boot loader: press its reset button once");
-      if (!co_await find_in_mode(false)) co_return stopped();
+      auto back =
+          co_await device::await_restart(session_.services(), [this] { return !session_.stop().stopped(); });
+      if (!back) co_return stopped();
       finish();
+      stranded = back->second.isDfu;
+      if (stranded) {
+        reporter_.note(who_,
+                       "the controller came back in its boot loader: it has no valid firmware to start, "
+                       "so the setup image is written directly");
+      }
     }
-
-    begin(ResetStep::BootMode);
-    auto normal = co_await find_in_mode(std::nullopt);
-    if (!normal) co_return stopped();
-    auto boot_port = co_await device::enter_boot_mode(session_.services(), *normal);
-    if (boot_port && boot_port->isDfu) {
-      finish();
-    } else {
-      if (session_.stop().stopped()) co_return stopped();
-      begin(ResetStep::ManualBootMode);
-      reporter_.user_action(who_,
-                            "the controller did not switch by itself: press its reset button twice, quickly");
-      if (!co_await find_in_mode(true)) co_return stopped();
-      finish();
-    }
+    if (!stranded && !co_await enter_boot_mode()) co_return stopped();
 
     begin(ResetStep::SetupImage);
+
     RoadEvents events(reporter_, who_, session_.stop(), [this] {
       finish();
       begin(ResetStep::ProgramImage);
@@ -118,6 +115,26 @@ class Road {
     }
     finish();
     co_return ResetOutcome{ResetResult::Done, step_, std::nullopt, {}, {}};
+  }
+
+  // The 1200-baud touch, or two presses of the reset button when it fails;
+  // false once the reset is stopped.
+  asio::awaitable<bool> enter_boot_mode() {
+    begin(ResetStep::BootMode);
+    auto normal = co_await find_in_mode(std::nullopt);
+    if (!normal) co_return false;
+    auto boot_port = co_await device::enter_boot_mode(session_.services(), *normal);
+    if (boot_port && boot_port->isDfu) {
+      finish();
+      co_return true;
+    }
+    if (session_.stop().stopped()) co_return false;
+    begin(ResetStep::ManualBootMode);
+    reporter_.user_action(who_,
+                          "the controller did not switch by itself: press its reset button twice, quickly");
+    if (!co_await find_in_mode(true)) co_return false;
+    finish();
+    co_return true;
   }
 
   // The wizard's find poll, optionally until the controller is in the given

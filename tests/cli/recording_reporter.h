@@ -35,6 +35,7 @@ class RecordingReporter final : public cli::Reporter {
   void user_action(const std::string&, std::string_view request) override {
     add("user " + std::string(request));
   }
+  void note(const std::string&, std::string_view text) override { add("note " + std::string(text)); }
   void warning(std::string_view text) override { add("warning " + std::string(text)); }
   void finished(const std::string&, const cli::ResetOutcome&) override { add("finished"); }
   void summary(const std::vector<cli::ResetSummary>&) override { add("summary"); }

@@ -80,6 +80,24 @@ TEST_F(ResetRoadTest, ControllerInItsBootLoaderIsFirstRestartedByOnePress) {
   EXPECT_TRUE(rig.all_released());
 }
 
+// One left in its boot loader by an interrupted reset comes back there
+// after the press: the setup image is written into it directly.
+TEST_F(ResetRoadTest, StrandedControllerIsWrittenDirectlyAfterThePress) {
+  auto config = controller_config();
+  config.installed_firmware = std::vector<std::uint8_t>{};  // erased: the boot loader has nothing to start
+  auto& controller = rig.add_controller(config);
+  reporter.on_line = [&](const std::string& line) {
+    if (line.starts_with("user ")) controller.press_reset();
+  };
+  const auto outcome = reset();
+  EXPECT_EQ(outcome.result, ResetResult::Done) << outcome.cause;
+  EXPECT_TRUE(reporter.saw("note the controller came back in its boot loader"));
+  EXPECT_FALSE(reporter.saw("started boot-mode"));
+  EXPECT_EQ(controller.log().touches, 1u);  // only before the program image
+  EXPECT_TRUE(holds_program(controller));
+  EXPECT_TRUE(rig.all_released());
+}
+
 TEST_F(ResetRoadTest, TouchIgnoredLeadsToTheDoublePress) {
   auto config = controller_config();
   config.faults.firmware_ignores_touch = true;

@@ -305,6 +305,26 @@ TEST_F(InstallationTest, ControllerNotBackAfterTheProgramImageIsAnErrorEventAndN
   EXPECT_TRUE(bench.all_released());
 }
 
+// With a second controller already in its boot loader, the one found first
+// is reset and the other is left exactly as it was: no touch, no write.
+TEST_F(InstallationTest, OnlyTheControllerFoundIsTouchedAndWritten) {
+  auto& first = bench.add_controller();
+  sim::ControllerConfig waiting;
+  waiting.power_up = sim::PowerUp::BootLoader;
+  auto& other = bench.add_controller(waiting);
+  const auto other_flash = other.flash();
+
+  ASSERT_TRUE(install_setup());
+  ASSERT_TRUE(install_program());
+
+  EXPECT_EQ(first.installed_image(), sim::ImageKind::Program);
+  EXPECT_EQ(events.statuses(), (kStandardReports + kProgramWritten));
+  EXPECT_EQ(other.flash(), other_flash);
+  EXPECT_TRUE(other.log().serial_opens.empty());
+  EXPECT_TRUE(other.log().requests.empty());
+  EXPECT_TRUE(bench.all_released());
+}
+
 // What the controller does once the program image is written decides the
 // outcome: only the program running in normal mode is a success.
 struct ProgramStartCase {
