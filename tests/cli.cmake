@@ -9,7 +9,8 @@ kelo_add_test(cli_tests SOURCES ${KELO_CLI_TESTS} LIBS kelo_cli kelo_sim)
 if(NOT TARGET kelo-sim)
   return()
 endif()
-foreach(scenario normal boot touch-fails memory-error no-return interrupt list-and-usage all-three)
+foreach(scenario normal boot stranded stranded-beside-two touch-fails memory-error no-return interrupt
+    list-and-usage all-three)
   add_test(NAME cli_${scenario}_under_kelo_sim
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/cli/system/kelo_reset_system.sh ${scenario}
       $<TARGET_FILE:kelo-sim> $<TARGET_FILE:kelo-reset> ${CMAKE_SOURCE_DIR}/resources)

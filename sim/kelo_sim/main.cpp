@@ -29,11 +29,14 @@ int main(int argc, char** argv) {
     for (const auto& scenario : scenarios()) std::printf("%-13s %s\n", scenario.name, scenario.summary);
     return 0;
   }
-  const Scenario* scenario = find_scenario(options->scenario);
-  if (!scenario) {
-    std::fprintf(stderr, "kelo-sim: no scenario \"%s\" (kelo-sim --list names them)\n",
-                 options->scenario.c_str());
-    return kOwnFailure;
+  std::vector<const Scenario*> chosen;
+  for (const auto& name : options->scenario_names) {
+    const Scenario* scenario = find_scenario(name);
+    if (!scenario) {
+      std::fprintf(stderr, "kelo-sim: no scenario \"%s\" (kelo-sim --list names them)\n", name.c_str());
+      return kOwnFailure;
+    }
+    chosen.push_back(scenario);
   }
   if (!preload_active()) {
     // The testbed's uevents need libudev to see the testbed's /sys, which
@@ -43,5 +46,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "kelo-sim: cannot run itself under the umockdev preload; hotplug events will be missing\n");
   }
-  return run_testbed(*options, *scenario);
+  return run_testbed(*options, chosen);
 }

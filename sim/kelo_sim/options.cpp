@@ -42,6 +42,7 @@ std::expected<Options, std::string> parse_options(std::span<const std::string> a
     if (!scale) return std::unexpected("KELO_SIM_TIME_SCALE: " + scale.error());
     options.time_scale = *scale;
   }
+  bool controllers_given = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     const auto value = [&]() -> std::expected<std::string, std::string> {
@@ -68,6 +69,7 @@ std::expected<Options, std::string> parse_options(std::span<const std::string> a
       auto count = parse_count(*text);
       if (!count) return std::unexpected(count.error());
       options.controllers = *count;
+      controllers_given = true;
     } else if (argument == "--flash-dump") {
       auto file = value();
       if (!file) return std::unexpected(file.error());
@@ -81,6 +83,25 @@ std::expected<Options, std::string> parse_options(std::span<const std::string> a
     } else {
       return std::unexpected("unknown argument \"" + argument + "\" (the program to run follows \"--\")");
     }
+  }
+  options.scenario_names.clear();
+  for (std::size_t start = 0;;) {
+    const auto comma = options.scenario.find(',', start);
+    options.scenario_names.push_back(options.scenario.substr(start, comma - start));
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  if (options.scenario_names.size() > 1) {
+    const int listed = static_cast<int>(options.scenario_names.size());
+    if (listed > kMaxControllers) {
+      return std::unexpected("at most " + std::to_string(kMaxControllers) +
+                             " controllers in a scenario list");
+    }
+    if (controllers_given && options.controllers != listed) {
+      return std::unexpected("--controllers " + std::to_string(options.controllers) +
+                             " but the scenario list has " + std::to_string(listed) + " names");
+    }
+    options.controllers = listed;
   }
   if (!options.list && !options.help && options.program.empty()) {
     return std::unexpected(std::string("no program to run: kelo-sim [options] -- PROGRAM [ARGS...]"));
@@ -96,7 +117,8 @@ const char* usage_text() {
          "Runs PROGRAM against an emulated KELO controller (umockdev preload). When PROGRAM has ended,\n"
          "--flash-dump writes the controller's whole flash from its base address to FILE; kelo-sim exits\n"
          "with PROGRAM's exit code.\n"
-         "  --scenario NAME   the controller's scenario (default: normal; --list names them)\n"
+         "  --scenario NAME   the controller's scenario (default: normal; --list names them); a list\n"
+         "                    NAME,NAME,... gives each controller its own, in bus order\n"
          "  --controllers N   N controllers of the scenario on the bus, each on its own hub port; their\n"
          "                    flash dumps go to FILE.1 ... FILE.N; the FIFO acts on the first unless a\n"
          "                    line starts with \"controller N\"\n"

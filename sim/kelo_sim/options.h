@@ -13,7 +13,10 @@ namespace kelo::sim::umockdev {
 // [ARGS...] kelo-sim --list
 struct Options {
   std::string scenario = "normal";
-  // How many controllers of the scenario share the bus, each on its own hub port.
+  // The scenario of each controller, in bus order: one name for all of them,
+  // or a comma-separated list with one name per controller.
+  std::vector<std::string> scenario_names{"normal"};
+  // How many controllers share the bus, each on its own hub port.
   int controllers = 1;
   std::optional<std::filesystem::path> flash_dump;
   // Multiplies every device timing of the scenario (2: twice as slow).

@@ -28,6 +28,14 @@ ControllerConfig boot() {
   return config;
 }
 
+ControllerConfig stranded() {
+  ControllerConfig config = normal();
+  // Erased by a reset that was cut off: the boot loader has nothing valid
+  // to start, so every restart but a written image's ends in it again.
+  config.installed_firmware = std::vector<std::uint8_t>{};
+  return config;
+}
+
 ControllerConfig touch_fails() {
   ControllerConfig config = normal();
   // A controller's own firmware that misses the touch; the setup image the
@@ -79,6 +87,10 @@ ControllerConfig realistic() {
 constexpr Scenario kScenarios[] = {
     {"normal", "a controller in normal mode that runs the whole reset when driven right", normal},
     {"boot", "a controller that starts in its boot loader (DfuSe, serial port 2341:0364)", boot},
+    {"stranded",
+     "left in its boot loader by an interrupted reset, with erased flash: a press of reset (press-reset 1) "
+     "brings it back in the boot loader",
+     stranded},
     {"touch-fails",
      "the firmware ignores the 1200-baud touch (the setup image answers it); a double press of reset "
      "(press-reset 2) brings the boot loader",

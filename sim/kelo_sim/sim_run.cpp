@@ -208,7 +208,7 @@ class Run {
 
 }  // namespace
 
-int run_testbed(const Options& options, const Scenario& scenario) {
+int run_testbed(const Options& options, const std::vector<const Scenario*>& scenarios) {
   const bool verbose = options.verbose || (std::getenv("KELO_SIM_VERBOSE") &&
                                            std::string(std::getenv("KELO_SIM_VERBOSE")) == "1");
   const BusMirror::Log log = [verbose](const std::string& line) {
@@ -230,6 +230,7 @@ int run_testbed(const Options& options, const Scenario& scenario) {
   device::SystemClock clock;
   Emulator emulator(clock);
   for (int i = 0; i < options.controllers; ++i) {
+    const Scenario& scenario = *scenarios[static_cast<std::size_t>(i) % scenarios.size()];
     ControllerConfig config = scale_timings(scenario.config(), options.time_scale);
     // Controllers of one bench have serial numbers of their own.
     if (i > 0 && config.serial_number) config.serial_number = text_format("KV-%06d", i + 1);
@@ -254,7 +255,7 @@ int run_testbed(const Options& options, const Scenario& scenario) {
     } else if (!started) {
       say("cannot set up the testbed: " + started.error());
     } else {
-      log("scenario " + std::string(scenario.name) + ", control FIFO " + control->path().string());
+      log("scenario " + options.scenario + ", control FIFO " + control->path().string());
       std::vector<std::string> extra{"KELO_SIM_CONTROL=" + control->path().string()};
       if (auto bus = session_bus_entry(std::getenv("DBUS_SESSION_BUS_ADDRESS"),
                                        std::getenv("XDG_RUNTIME_DIR"), testbed_root / "no-session-bus"))

@@ -14,6 +14,6 @@ inline constexpr int kProgramNotFound = 127;
 // Runs the program of the options against the scenario's controller under
 // the umockdev preload, then writes the flash dump. Returns the program's
 // exit code (128 + signal when a signal ended it), or one of the codes above.
-int run_testbed(const Options& options, const Scenario& scenario);
+int run_testbed(const Options& options, const std::vector<const Scenario*>& scenarios);
 
 }  // namespace kelo::sim::umockdev

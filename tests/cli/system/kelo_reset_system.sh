@@ -5,8 +5,8 @@
 #
 #   kelo_reset_system.sh SCENARIO KELO_SIM KELO_RESET RESOURCE_DIR
 #
-# SCENARIO: normal, boot, touch-fails, memory-error, no-return, interrupt,
-# list-and-usage, all-three. Where the reset needs the user (a press of the
+# SCENARIO: normal, boot, stranded, stranded-beside-two, touch-fails,
+# memory-error, no-return, interrupt, list-and-usage, all-three. Where the reset needs the user (a press of the
 # reset button), the script acts as the user through kelo-sim's control FIFO
 # once kelo-reset asks for it.
 set -euo pipefail
@@ -86,6 +86,30 @@ case "$scenario" in
     expect_line "[normal mode] done"
     expect_line "reset done in"
     holds_program "$work/flash.bin" || fail "the flash does not hold firmware/program.bin"
+    ;;
+  stranded)
+    # Left in its boot loader with nothing valid to start: the press brings
+    # it back there, and the setup image is written directly.
+    sim --scenario stranded --flash-dump "$work/flash.bin" -- \
+      "$(acting_user)" "press its reset button once" "press-reset 1" --yes --resources "$resources"
+    cp "$OUT" "$work/out.txt"; cat "$OUT"
+    [ "$status" = 0 ] || fail "exit status $status, expected 0"
+    expect_line "the controller came back in its boot loader: it has no valid firmware to start"
+    ! grep -qF "[boot mode]" "$work/out.txt" || fail "a touch was tried on the boot loader"
+    expect_line "reset done in"
+    holds_program "$work/flash.bin" || fail "the flash does not hold firmware/program.bin"
+    ;;
+  stranded-beside-two)
+    sim --scenario normal,stranded,normal --flash-dump "$work/flash.bin" -- \
+      "$(acting_user)" "press its reset button once" "controller 2 press-reset 1" --all --yes \
+      --resources "$resources"
+    cp "$OUT" "$work/out.txt"; cat "$OUT"
+    [ "$status" = 0 ] || fail "exit status $status, expected 0"
+    expect_line "/dev/ttyACM3: the controller came back in its boot loader"
+    [ "$(grep -cE '^/dev/ttyACM[0-9]+ +[^ ]+ +done +[0-9.]+ s$' "$work/out.txt")" = 3 ] || fail "not three rows done"
+    for i in 1 2 3; do
+      holds_program "$work/flash.bin.$i" || fail "controller $i: the flash does not hold firmware/program.bin"
+    done
     ;;
   touch-fails)
     sim --scenario touch-fails --flash-dump "$work/flash.bin" -- \

@@ -32,6 +32,18 @@ TEST(Options, TimeScaleFromTheEnvironmentUnlessTheOptionGivesOne) {
   EXPECT_EQ(parse({"--time-scale", "3", "--", "true"}, "0.25")->time_scale, 3.0);
 }
 
+TEST(Options, AScenarioListGivesEachControllerItsOwn) {
+  const auto options = parse({"--scenario", "normal,stranded,normal", "--", "true"});
+  ASSERT_TRUE(options) << options.error();
+  EXPECT_EQ(options->scenario_names, (std::vector<std::string>{"normal", "stranded", "normal"}));
+  EXPECT_EQ(options->controllers, 3);
+  EXPECT_EQ(parse({"--scenario", "boot", "--controllers", "2", "--", "true"})->scenario_names,
+            std::vector<std::string>{"boot"});
+  EXPECT_TRUE(parse({"--scenario", "normal,boot", "--controllers", "2", "--", "true"}));
+  EXPECT_EQ(parse({"--scenario", "normal,boot", "--controllers", "3", "--", "true"}).error(),
+            "--controllers 3 but the scenario list has 2 names");
+}
+
 TEST(Options, SeveralControllersEachWithAFlashDumpOfItsOwn) {
   const auto options = parse({"--controllers", "3", "--flash-dump", "flash.bin", "--", "true"});
   ASSERT_TRUE(options) << options.error();
