@@ -86,6 +86,7 @@ class Case:
     settled: bool = True  # at the end no command runs (the descriptor count can be compared)
     after_merge: bool = False  # needs the status link that survives a pulled cable
     controllers: int = 1  # on the bus, unplugged before "Start" and plugged in together
+    completes: bool = True  # the recovery ends in "completed"; otherwise the end is where the case stays
 
 
 # --- what the person does ---
@@ -143,6 +144,26 @@ def release_and_try_again(run: WizardRun) -> None:
 
 def nothing(run: WizardRun) -> None:
     """The wizard is done already."""
+
+
+def press_once(run: WizardRun) -> None:
+    """On the reset screen: one press of the first controller's reset button."""
+    run.look()
+    run.press_reset(1)
+    to_completed(run)
+
+
+def stays_failed(run: WizardRun) -> None:
+    """Nothing to recover: once the command has answered, the wizard must
+    still be where the failure left it, with "Try again"."""
+    deadline = time.monotonic() + STEP_S
+    while not any("answer: install_program " in log.read_text(errors="replace") for log in run.run_logs()):
+        if time.monotonic() > deadline:
+            raise WalkFailed(f"install_program did not answer within {STEP_S} s")
+        time.sleep(0.1)
+    run.look()
+    if "completed" in run.visited_states():
+        raise WalkFailed("the wizard showed the completion screen after FirmwareInstallError")
 
 
 TOUCH, USB_OPEN, ERASE, ADDRESS, BLOCK, END_OF_IMAGE, MANIFEST = (
@@ -231,9 +252,11 @@ CASES: list[Case] = [
     Case("pulled-at-program-manifest-back", "cable pulled, back after 0.3 s", f"{P}: {MANIFEST}", "normal",
          ["at manifest unplug back 300"], PROGRAM_FAILED, "configuration", AFTER_HANDSHAKE + QUICK_S, RETRY,
          try_again, arm_in="configuration"),
+    # A controller that does not come back is looked for 10 s, then failed.
     Case("no-return", "program image never starts", f"{P}: after the image", "no-return", [],
-         End("completed", {"flashProgramStatus": "FirmwareInstallError"}), "configuration", 60,
-         "none: FirmwareInstallError shown, the flash holds the program", nothing),
+         End("configuration", {"flashProgramStatus": "FirmwareInstallError"}), "configuration", 60,
+         "none: FirmwareInstallError and Try again, no completion; the flash holds the program", stays_failed,
+         completes=False),
     # The status link that survives a pulled cable.
     Case("pulled-at-handshake-back-3s", "cable pulled, back after 3 s", HANDSHAKE, "normal",
          ["at handshake unplug back 3000"], COMPLETED, "configuration", 60, "none: the link waits for it",
@@ -258,6 +281,16 @@ CASES: list[Case] = [
     Case("two-controllers", "two controllers plugged in at once", "connect", "normal", [], COMPLETED,
          "connect-usb", WHOLE_RESET_S, "none: one is reset, the other's flash untouched", nothing,
          controllers=2),
+    # Left in its boot loader by an interrupted reset: a press brings it back there.
+    Case("stranded-at-start", "boot loader with erased flash", "connect", "stranded", [], End("reset"),
+         "connect-usb", STEP_S, "press reset once: written directly", press_once),
+    # Two controllers, one of them in its boot loader from the start.
+    Case("two-controllers-boot-loader-second", "the second in its boot loader", "connect", "normal,boot", [],
+         COMPLETED, "connect-usb", WHOLE_RESET_S, "none: the first is reset, the other's flash untouched",
+         nothing, controllers=2),
+    Case("two-controllers-boot-loader-first", "the first in its boot loader", "connect", "boot,normal", [],
+         End("reset"), "connect-usb", STEP_S, "press reset once: it is reset, the other's flash untouched",
+         press_once, controllers=2),
 ]
 
 
@@ -419,7 +452,15 @@ def run_case(case: Case, build: Path, artifacts: Path) -> CaseResult:
         code = run.close_window()
         if failure is None and code != 0:
             failure = f"the program (under kelo-sim) ended with exit code {code}; see {folder / 'stderr.txt'}"
-        if failure is None and run.last_entry() is not None and run.last_entry().state == "completed":
+        if failure is None and not case.completes:
+            if run.last_entry() is None or run.last_entry().state != case.end.state:
+                failure = f"the case ended in {run.where()}, not in \"{case.end.state}\""
+            else:
+                held, message = run.flash_holds_program()
+                echo(f"{'':10}{message}")
+                if not held:
+                    failure = message
+        elif failure is None and run.last_entry() is not None and run.last_entry().state == "completed":
             held, message = run.flash_holds_program() if case.controllers == 1 else one_flash_reset(run)
             echo(f"{'':10}{message}")
             if not held:

@@ -95,6 +95,8 @@ def touch_fails(run: WizardRun) -> None:
     run.look()
     run.press_reset(2)
     run.wait_state("flash-firmware", FIND_S)
+    if "boot-mode" in run.visited_states():
+        raise WalkFailed("the wizard tried a touch on a controller back in its boot loader")
     reach_completed(run)
 
 
@@ -110,9 +112,36 @@ def memory_error(run: WizardRun) -> None:
     reach_completed(run)
 
 
+def wait_answer(run: WizardRun, command: str, timeout: float) -> str:
+    """The command's answer as the run log records it ("resolved null")."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        for log in run.run_logs():
+            for line in log.read_text(errors="replace").splitlines():
+                if f"answer: {command} " in line:
+                    return line.split(f"answer: {command} ", 1)[1]
+        time.sleep(0.1)
+    raise WalkFailed(f"no answer of {command} in the run log within {timeout:.0f} s")
+
+
 def no_return(run: WizardRun) -> None:
     press_start(run)
     run.wait_state("configuration", FLASH_S + BOOT_MODE_S, flashProgramStatus="FirmwareInstallError")
+    # The command still answers null; the wizard must not take that for success.
+    wait_answer(run, "install_program", FIND_S)
+    time.sleep(SCREEN_SETTLE_S)
+    if "completed" in run.visited_states():
+        raise WalkFailed("the wizard showed the completion screen after FirmwareInstallError")
+    run.screenshot("no-return-try-again")
+
+
+def from_stranded(run: WizardRun) -> None:
+    press_start(run)
+    run.wait_state("reset", FIND_S)
+    run.look()
+    run.press_reset(1)
+    # Back in its boot loader with nothing to start: written directly.
+    run.wait_state("flash-firmware", FIND_S)
     reach_completed(run)
 
 
@@ -129,8 +158,11 @@ WALKS = [
          ["splash", "connect-usb", "boot-mode", "flash-firmware", "configuration", "boot-mode-manual",
           "flash-firmware", "configuration", "completed"],
          ["MemoryInitStart", "MemoryInitError", "Unknown", *HAPPY_STATUSES]),
-    Walk("no-return", "no-return", "the controller stays away after the program image: FirmwareInstallError",
-         no_return, HAPPY_STATES, ["MemoryInitSuccess", "FirmwareInstallStart", "FirmwareInstallError"],
+    Walk("stranded", "stranded", "left in its boot loader with erased flash: one press, then written directly",
+         from_stranded, ["splash", "connect-usb", "reset", *HAPPY_STATES[3:]], HAPPY_STATUSES),
+    Walk("no-return", "no-return",
+         "the controller stays away after the program image: FirmwareInstallError, Try again, no completion",
+         no_return, HAPPY_STATES[:-1], ["MemoryInitSuccess", "FirmwareInstallStart", "FirmwareInstallError"],
          never=["FirmwareInstallSuccess", "InitComplete"]),
 ]
 
