@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <vector>
 
 #include "device/dfu/dfu_names.h"
 #include "device/dfu/dfu_requests.h"
@@ -62,8 +63,8 @@ class Download {
       if (auto step = next_step(); !step) return std::unexpected(std::move(step.error()));
     }
     if (auto finished = finish(); !finished) return std::unexpected(std::move(finished.error()));
-    report(FlashPhase::Finish, total_);
-    return DownloadSummary{total_, erase_count_};
+    if (progress_ != nullptr) progress_->on_progress({FlashPhase::Finish, total_, total_, read_back_});
+    return DownloadSummary{total_, erase_count_, read_back_};
   }
 
  private:
@@ -72,13 +73,100 @@ class Download {
   }
 
   void report(FlashPhase phase, std::uint64_t done) {
-    if (progress_ != nullptr) progress_->on_progress({phase, std::min(done, total_), total_});
+    if (progress_ != nullptr) progress_->on_progress({phase, std::min(done, total_), total_, std::nullopt});
   }
 
   Step next_step() {
     if (flash_ && flash_->erased < flash_->end_address) return erase_next_page();
     if (flash_ && !flash_->address_pointer_set) return set_address_pointer();
+    if (remaining_ == 0 && !read_back_done_) return read_back();
     return send_next_block();
+  }
+
+  // Before the image is ended: every written byte read back and compared,
+  // where the boot loader can give it back. DfuSe reads from the address
+  // pointer, so it is set to the start for the read and again for the end
+  // of the image, which starts what is there.
+  Step read_back() {
+    read_back_done_ = true;
+    if (!flash_) {
+      read_back_ = ReadBack::PlainDfu;
+      return {};
+    }
+    if (!target_.functional.can_upload) {
+      read_back_ = ReadBack::NotAllowed;
+      return {};
+    }
+    doing_ = "reading back the image from " + hex_address(start_);
+    if (auto idle = abort_to_idle(); !idle) return idle;
+    if (auto pointed = point_at(start_); !pointed) return pointed;
+    if (auto idle = abort_to_idle(); !idle) return idle;
+    auto compared = compare_flash();
+    if (!compared) return std::unexpected(std::move(compared.error()));
+    if (*compared == ReadBack::Refused) {
+      // A stalled UPLOAD leaves the device in dfuERROR.
+      if (auto ready = enter_idle(); !ready) return ready;
+    } else if (auto idle = abort_to_idle(); !idle) {
+      return idle;
+    }
+    read_back_ = *compared;
+    doing_ = "setting the address pointer to " + hex_address(start_) + " for the end of the image";
+    return point_at(start_);
+  }
+
+  // Uploads the image's blocks from number 2 and compares them with the
+  // file; a first UPLOAD that fails means the boot loader refuses it.
+  std::expected<ReadBack, DownloadFailure> compare_flash() {
+    if (!image_.rewind()) return fail(DownloadFault::FileRead, "the image file could not be read again");
+    auto& uploaded = target_.transfer_buffer;
+    std::vector<std::uint8_t> expected(uploaded.size());
+    std::uint64_t checked = 0;
+    for (std::uint32_t block = kDfuSeFirstDataBlock; checked < total_; ++block) {
+      if (block > kLastBlockNumber) {
+        return fail(DownloadFault::BlockNumbersExhausted, "block numbers ran out (0xFFFE)");
+      }
+      const auto address = start_ + checked;
+      const auto got = requests_.upload(static_cast<std::uint16_t>(block), uploaded);
+      if (!got) {
+        if (checked == 0) return ReadBack::Refused;
+        return fail(DownloadFault::Transfer, "DFU_UPLOAD of block " + std::to_string(block) + " (" +
+                                                 hex_address(static_cast<std::uint32_t>(address)) +
+                                                 ") failed");
+      }
+      const std::size_t wanted =
+          static_cast<std::size_t>(std::min<std::uint64_t>(uploaded.size(), total_ - checked));
+      const auto count = image_.read(std::span(expected).first(wanted));
+      if (!count || *count < wanted) return fail(DownloadFault::FileChanged, "the image file became shorter");
+      const auto same = std::min(*got, wanted);
+      const auto [mine, theirs] = std::mismatch(
+          expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(same), uploaded.begin());
+      if (mine != expected.begin() + static_cast<std::ptrdiff_t>(same)) {
+        const auto at = address + static_cast<std::uint64_t>(mine - expected.begin());
+        return fail(DownloadFault::ReadBackDiffers, "the flash read back " + hex_byte(*theirs) + " at " +
+                                                        hex_address(static_cast<std::uint32_t>(at)) +
+                                                        " where the image has " + hex_byte(*mine));
+      }
+      if (*got < wanted) {
+        return fail(DownloadFault::ReadBackDiffers,
+                    "the read-back ended at " + hex_address(static_cast<std::uint32_t>(address + *got)) +
+                        ", before the end of the image");
+      }
+      checked += wanted;
+      report(FlashPhase::Verify, checked);
+    }
+    return ReadBack::Verified;
+  }
+
+  Step abort_to_idle() {
+    if (!requests_.abort()) return fail(DownloadFault::Transfer, "DFU_ABORT failed");
+    return {};
+  }
+
+  Step point_at(std::uint64_t address) {
+    if (!requests_.set_address_pointer(static_cast<std::uint32_t>(address))) {
+      return fail(DownloadFault::Transfer, "the Set Address Pointer request failed");
+    }
+    return wait_for(DfuState::DnloadIdle, DfuState::DnBusy);
   }
 
   // The device must be idle before anything is written; a left-over error
@@ -232,6 +320,8 @@ class Download {
   std::uint64_t remaining_ = 0;
   std::uint32_t next_block_ = 0;
   bool end_of_image_ = false;
+  bool read_back_done_ = false;
+  ReadBack read_back_ = ReadBack::NotAllowed;
 };
 
 }  // namespace

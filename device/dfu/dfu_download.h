@@ -32,6 +32,7 @@ enum class DownloadFault : std::uint8_t {
   UnexpectedState,
   StillBusy,
   ResetFailed,
+  ReadBackDiffers,  // the flash read back does not hold the image
 };
 
 // A stopped download: the fault, and the cause in words for support
@@ -45,11 +46,14 @@ struct DownloadFailure {
 struct DownloadSummary {
   std::uint64_t bytes = 0;
   unsigned erase_count = 0;  // DfuSe Erase commands sent
+  ReadBack read_back = ReadBack::NotAllowed;
 };
 
 // Streams `image` into the opened boot loader: status check, DfuSe erase
-// and address pointer, data blocks, end of image, manifestation and (unless
-// the device handles that itself) a USB reset. Status polls sleep on `clock`.
+// and address pointer, data blocks, the read-back of every written byte
+// (DfuSe boot loaders that allow UPLOAD), end of image, manifestation and
+// (unless the device handles that itself) a USB reset. An image whose
+// read-back differs is not ended: the boot loader stays, to be written again. Status polls sleep on `clock`.
 // `progress`, when given, hears of every erased page and written block.
 std::expected<DownloadSummary, DownloadFailure> download_image(DfuTarget& target, ImageFile& image,
                                                                Clock& clock,

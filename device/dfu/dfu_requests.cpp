@@ -39,6 +39,21 @@ std::expected<void, DfuRequestFailure> DfuRequests::download(std::uint16_t block
   return {};
 }
 
+std::expected<std::size_t, DfuRequestFailure> DfuRequests::upload(std::uint16_t block_number,
+                                                                  std::span<std::uint8_t> buffer) {
+  const auto received = handle_.control_transfer(
+      {kDfuClassIn, request(DfuRequest::Upload), block_number, interface_}, buffer, kUsbRequestTimeout);
+  if (!received) return std::unexpected(DfuRequestFailure::Transfer);
+  return std::min(*received, buffer.size());
+}
+
+std::expected<void, DfuRequestFailure> DfuRequests::abort() {
+  if (!handle_.control_transfer({kDfuClassOut, request(DfuRequest::Abort), 0, interface_}, {},
+                                kUsbRequestTimeout))
+    return std::unexpected(DfuRequestFailure::Transfer);
+  return {};
+}
+
 std::expected<void, DfuRequestFailure> DfuRequests::erase_page(std::uint32_t address) {
   return send_dfuse_command(DfuSeCommand::Erase, address);
 }

@@ -30,6 +30,12 @@ class DfuRequests {
   std::expected<void, DfuRequestFailure> clear_status();
   std::expected<void, DfuRequestFailure> download(std::uint16_t block_number,
                                                   std::span<const std::uint8_t> data);
+  // Receives block `block_number` into `buffer` (its whole size is asked
+  // for); returns how many bytes came.
+  std::expected<std::size_t, DfuRequestFailure> upload(std::uint16_t block_number,
+                                                       std::span<std::uint8_t> buffer);
+  // Back to dfuIDLE from dfuDNLOAD-IDLE or dfuUPLOAD-IDLE.
+  std::expected<void, DfuRequestFailure> abort();
   // DfuSe commands, sent as block 0.
   std::expected<void, DfuRequestFailure> erase_page(std::uint32_t address);
   std::expected<void, DfuRequestFailure> set_address_pointer(std::uint32_t address);

@@ -52,7 +52,8 @@ asio::awaitable<std::expected<void, DeviceError>> flash_image(DeviceServices& se
   }
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(services.clock.now() - started);
   journal.note("image " + std::string(relative_path) + " written: " + std::to_string(written->bytes) +
-               " bytes, " + std::to_string(written->erase_count) + " erases, " + seconds_text(took));
+               " bytes, " + std::to_string(written->erase_count) + " erases, " + seconds_text(took) + ", " +
+               std::string(describe(written->read_back)));
   co_return std::expected<void, DeviceError>{};
 }
 

@@ -43,6 +43,11 @@ std::expected<std::uint64_t, std::errc> ImageFile::length() {
   return static_cast<std::uint64_t>(end);
 }
 
+std::expected<void, std::errc> ImageFile::rewind() {
+  if (seek(file_.get(), 0, SEEK_SET) != 0) return std::unexpected(std::errc::io_error);
+  return {};
+}
+
 std::expected<std::size_t, std::errc> ImageFile::read(std::span<std::uint8_t> buffer) {
   std::size_t filled = 0;
   while (filled < buffer.size()) {

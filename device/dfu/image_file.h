@@ -21,6 +21,8 @@ class ImageFile {
   std::expected<std::uint64_t, std::errc> length();
   // Reads until `buffer` is full or the file ends; returns the count.
   std::expected<std::size_t, std::errc> read(std::span<std::uint8_t> buffer);
+  // Back to the first byte, to read the image again.
+  std::expected<void, std::errc> rewind();
 
  private:
   struct Closer {

@@ -284,7 +284,7 @@ ControlReply DfuDevice::dfuse_command(std::span<const std::uint8_t> data) {
 }
 
 ControlReply DfuDevice::upload(const device::UsbSetup& setup, std::span<std::uint8_t> data) {
-  if ((settings_.functional.attributes & dfu::kCanUpload) == 0) return stall();
+  if ((settings_.functional.attributes & dfu::kCanUpload) == 0 || settings_.refuses_upload) return stall();
   if (state_ != State::DfuIdle && state_ != State::UploadIdle) return stall();
   if (state_ == State::DfuIdle) upload_offset_ = 0;
   ++record_.uploads;
@@ -339,6 +339,10 @@ void DfuDevice::perform(TimePoint) {
           }
           at = std::uint64_t{page->start} + page->size;
         }
+      }
+      if (const auto wrong = settings_.stores_wrong_byte_at;
+          wrong && *wrong >= work_address_ && *wrong - work_address_ < work_data_.size()) {
+        work_data_[*wrong - work_address_] ^= 0xFF;
       }
       work_result_ = flash_.write(work_address_, work_data_, settings_.unerased_write_status);
       break;

@@ -37,6 +37,11 @@ struct DfuSettings {
   bool busy_forever = false;
   // Plain DFU has no addresses: blocks are written one after the other from here.
   std::uint32_t plain_download_base = dfu::kImageAddress;
+  // A silent write fault: the byte written to this address is stored with
+  // its bits flipped, and the device reports success. Only a read-back sees it.
+  std::optional<std::uint32_t> stores_wrong_byte_at;
+  // UPLOAD is stalled although the functional descriptor allows it.
+  bool refuses_upload = false;
 };
 
 // What the boot loader saw of a download, for tests and diagnostics.

@@ -40,7 +40,8 @@ std::vector<Progress> progress_of(const test::RecordingEvents& events, std::stri
 int phase_rank(const std::string& phase) {
   if (phase == "erase") return 0;
   if (phase == "write") return 1;
-  if (phase == "finish") return 2;
+  if (phase == "verify") return 2;
+  if (phase == "finish") return 3;
   return -1;
 }
 
@@ -72,12 +73,14 @@ TEST_P(FlashProgressEvents, RiseThroughThePhasesToTheWholeImage) {
   EXPECT_EQ(reports.back().phase, "finish");
   EXPECT_EQ(reports.back().done, expected_total);
   bool write_complete = false;
+  bool verify_complete = false;
   for (std::size_t i = 0; i < reports.size(); ++i) {
     const auto& report = reports[i];
     SCOPED_TRACE(testing::Message() << "report " << i << ": " << report.phase << " " << report.done);
     EXPECT_EQ(report.total, expected_total);
     EXPECT_LE(report.done, report.total);
     write_complete = write_complete || (report.phase == "write" && report.done == report.total);
+    verify_complete = verify_complete || (report.phase == "verify" && report.done == report.total);
     if (i == 0) continue;
     const auto& before = reports[i - 1];
     ASSERT_GE(phase_rank(report.phase), phase_rank(before.phase));
@@ -87,6 +90,16 @@ TEST_P(FlashProgressEvents, RiseThroughThePhasesToTheWholeImage) {
     if (report.done < report.total) EXPECT_GE(report.at - before.at, 100ms);
   }
   EXPECT_TRUE(write_complete);
+  EXPECT_TRUE(verify_complete);
+  // The finish says whether the image was read back.
+  std::string finish;
+  for (const auto& event : events.events) {
+    if (event.name == "flash-progress" &&
+        event.payload.find(R"("image":")" + image + R"(")") != std::string::npos)
+      finish = event.payload;
+  }
+  EXPECT_NE(finish.find(R"("phase":"finish")"), std::string::npos) << finish;
+  EXPECT_NE(finish.find(R"("readBack":"verified")"), std::string::npos) << finish;
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, FlashProgressEvents, testing::Values("setup", "program"));

@@ -61,7 +61,8 @@ TEST_P(StartState, OnlyIdleOrAClearableErrorLetsTheDownloadStart) {
     EXPECT_TRUE(record.blocks.empty());
   }
   EXPECT_EQ(record.clear_statuses, GetParam().start_state == dfu::State::Error ? 1u : 0u);
-  EXPECT_EQ(record.aborts, 0u);
+  // Only the read-back of a written image aborts: into it, between, after.
+  EXPECT_EQ(record.aborts, GetParam().written ? 3u : 0u);
   EXPECT_TRUE(bench.all_released());
 }
 
