@@ -30,6 +30,13 @@ std::string_view to_string(ReadBack read_back) {
   return "unknown";
 }
 
+std::optional<ReadBack> read_back_named(std::string_view name) {
+  for (auto value : {ReadBack::Verified, ReadBack::NotAllowed, ReadBack::PlainDfu, ReadBack::Refused}) {
+    if (to_string(value) == name) return value;
+  }
+  return std::nullopt;
+}
+
 std::string_view describe(ReadBack read_back) {
   switch (read_back) {
     case ReadBack::Verified:

@@ -23,6 +23,8 @@ enum class ReadBack : std::uint8_t { Verified, NotAllowed, PlainDfu, Refused };
 std::string_view to_string(ReadBack read_back);
 // The reason in words, for the run log and the terminal.
 std::string_view describe(ReadBack read_back);
+// The value named by to_string(); nothing for another text.
+std::optional<ReadBack> read_back_named(std::string_view name);
 
 // Bytes of the image covered so far by the current phase. `total` is the
 // image's length in every phase; `done` never exceeds it, and the finish

@@ -9,7 +9,7 @@ kelo_add_test(cli_tests SOURCES ${KELO_CLI_TESTS} LIBS kelo_cli kelo_sim)
 if(NOT TARGET kelo-sim)
   return()
 endif()
-foreach(scenario normal boot stranded stranded-beside-two touch-fails memory-error no-return interrupt
+foreach(scenario normal boot stranded stranded-beside-two no-upload silent-write-fault touch-fails memory-error no-return interrupt
     list-and-usage all-three)
   add_test(NAME cli_${scenario}_under_kelo_sim
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/cli/system/kelo_reset_system.sh ${scenario}

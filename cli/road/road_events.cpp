@@ -1,5 +1,10 @@
 #include "cli/road/road_events.h"
 
+#include <nlohmann/json.hpp>
+
+#include "device/flash_progress.h"
+#include "device/flash_progress_events.h"
+
 namespace kelo::cli {
 
 using device::InstallStatus;
@@ -17,6 +22,10 @@ std::optional<InstallStatus> install_status_from_json(std::string_view payload_j
 
 void RoadEvents::emit(std::string_view event, std::string_view payload_json) noexcept {
   try {
+    if (event == device::kFlashProgressEvent) {
+      tell_read_back(payload_json);
+      return;
+    }
     if (event != device::kInstallStatusEvent) return;
     const auto status = install_status_from_json(payload_json);
     if (!status) return;
@@ -44,6 +53,15 @@ void RoadEvents::emit(std::string_view event, std::string_view payload_json) noe
   } catch (...) {
     // An event that cannot be shown changes nothing for the reset.
   }
+}
+
+// A written image that could not be read back is said so, with the reason.
+void RoadEvents::tell_read_back(std::string_view payload_json) {
+  const auto payload = nlohmann::json::parse(payload_json, nullptr, false);
+  if (!payload.is_object() || payload.value("phase", "") != "finish") return;
+  const auto read_back = device::read_back_named(payload.value("readBack", ""));
+  if (!read_back || *read_back == device::ReadBack::Verified) return;
+  reporter_.note(who_, payload.value("image", "") + " image " + std::string(device::describe(*read_back)));
 }
 
 }  // namespace kelo::cli

@@ -32,6 +32,8 @@ class RoadEvents final : public device::EventSink {
   bool controller_lost() const { return controller_lost_; }
 
  private:
+  void tell_read_back(std::string_view payload_json);
+
   Reporter& reporter_;
   std::string who_;
   StopSwitch& stop_;

@@ -36,6 +36,20 @@ ControllerConfig stranded() {
   return config;
 }
 
+ControllerConfig no_upload() {
+  ControllerConfig config = normal();
+  // A boot loader that does not let the flash be read back (bitCanUpload clear).
+  config.dfu.functional.attributes = dfu::kCanDownload | dfu::kWillDetach;
+  return config;
+}
+
+ControllerConfig silent_write_fault() {
+  ControllerConfig config = normal();
+  // One byte of every image stored wrong, with no DFU error: only a read-back sees it.
+  config.dfu.stores_wrong_byte_at = 0x08050000;
+  return config;
+}
+
 ControllerConfig touch_fails() {
   ControllerConfig config = normal();
   // A controller's own firmware that misses the touch; the setup image the
@@ -98,6 +112,9 @@ constexpr Scenario kScenarios[] = {
     {"memory-error", "the setup image reports MemoryInitError the first time and succeeds when run again",
      memory_error},
     {"no-return", "the program image never starts: the controller does not come back after it", no_return},
+    {"no-upload", "a boot loader that does not allow reading the flash back (bitCanUpload clear)", no_upload},
+    {"silent-write-fault", "the boot loader stores the byte at 0x08050000 wrong and reports success",
+     silent_write_fault},
     {"plain-dfu", "a plain DFU 1.1 boot loader (no DfuSe) that needs a USB reset after the download",
      plain_dfu},
     {"realistic",

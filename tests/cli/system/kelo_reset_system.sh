@@ -5,7 +5,8 @@
 #
 #   kelo_reset_system.sh SCENARIO KELO_SIM KELO_RESET RESOURCE_DIR
 #
-# SCENARIO: normal, boot, stranded, stranded-beside-two, touch-fails,
+# SCENARIO: normal, boot, stranded, stranded-beside-two, no-upload,
+# silent-write-fault, touch-fails,
 # memory-error, no-return, interrupt, list-and-usage, all-three. Where the reset needs the user (a press of the
 # reset button), the script acts as the user through kelo-sim's control FIFO
 # once kelo-reset asks for it.
@@ -110,6 +111,19 @@ case "$scenario" in
     for i in 1 2 3; do
       holds_program "$work/flash.bin.$i" || fail "controller $i: the flash does not hold firmware/program.bin"
     done
+    ;;
+  no-upload)
+    sim --scenario no-upload --flash-dump "$work/flash.bin" -- "$kelo_reset" --yes --resources "$resources"
+    [ "$status" = 0 ] || fail "exit status $status, expected 0"
+    expect_line "setup image not verified: the boot loader does not allow reading the flash back"
+    expect_line "program image not verified: the boot loader does not allow reading the flash back"
+    holds_program "$work/flash.bin" || fail "the flash does not hold firmware/program.bin"
+    ;;
+  silent-write-fault)
+    sim --scenario silent-write-fault -- "$kelo_reset" --yes --resources "$resources"
+    [ "$status" = 1 ] || fail "exit status $status, expected 1"
+    expect_line "reset failed in setup image: UploadError"
+    ! grep -qF "not verified" "$work/out.txt" || fail "a verified boot loader was said to be unverified"
     ;;
   touch-fails)
     sim --scenario touch-fails --flash-dump "$work/flash.bin" -- \
