@@ -8,7 +8,7 @@
 //         dfu_sectors_touched: N          flash pages an image of IMAGE_BYTES
 //                                         at 0x08040000 lies on
 //   dfu_bench flash RESOURCE_DIR PATH    writes RESOURCE_DIR/PATH with
-//       flash_image and prints what the device asked for:
+//       flash_image (and reads it back) and prints what the device asked for:
 //         dfu_device_wait_s: X s          poll timeouts a host had to wait
 //         dfu_transfers_needed: N         control transfers the protocol needs
 //         dfu_transfers: N                control transfers made
@@ -16,6 +16,11 @@
 //         dfu_erase_commands: N           DfuSe erase commands sent
 //         dfu_getstatus_after_wait_median_ms: X ms   the median round trip
 //                                         of a GETSTATUS that follows a poll wait
+//         dfu_read_back_s, dfu_read_back_wait_s, dfu_read_back_transfers_needed
+//                                         the read-back's time, the device's
+//                                         waits in it, its transfers
+//   dfu_bench flash-unverified RESOURCE_DIR PATH   the same, with the boot
+//       loader's bitCanUpload hidden: written without a read-back
 #include <asio/co_spawn.hpp>
 #include <asio/io_context.hpp>
 #include <asio/use_future.hpp>
@@ -41,7 +46,9 @@ using Seconds = std::chrono::duration<double>;
 constexpr std::uint32_t kImageStart = 0x08040000;
 
 int usage() {
-  std::fputs("usage: dfu_bench probe ROUNDS IMAGE_BYTES | dfu_bench flash RESOURCE_DIR PATH\n", stderr);
+  std::fputs(
+      "usage: dfu_bench probe ROUNDS IMAGE_BYTES | dfu_bench flash|flash-unverified RESOURCE_DIR PATH\n",
+      stderr);
   return 2;
 }
 
@@ -89,10 +96,10 @@ int probe(int rounds, std::uint64_t image_bytes) {
   return 0;
 }
 
-int flash(const char* resource_dir, const char* path) {
+int flash(const char* resource_dir, const char* path, bool read_back) {
   device::LibSerialPortBackend serial;
   device::LibUsbBackend libusb;
-  bench::PollRecordingUsb usb(libusb);
+  bench::PollRecordingUsb usb(libusb, !read_back);
   device::SystemClock clock;
   device::DeviceServices services{serial, usb, clock, resource_dir};
 
@@ -110,6 +117,11 @@ int flash(const char* resource_dir, const char* path) {
   std::printf("dfu_transfers: %u\n", figures.transfers);
   std::printf("dfu_transfer_time_s: %.3f s\n", Seconds(figures.transfer_time).count());
   std::printf("dfu_erase_commands: %u\n", figures.erase_commands);
+  if (figures.aborts > 0) {
+    std::printf("dfu_read_back_s: %.4f s\n", Seconds(figures.read_back_time).count());
+    std::printf("dfu_read_back_wait_s: %.4f s\n", Seconds(figures.read_back_busy_time).count());
+    std::printf("dfu_read_back_transfers_needed: %u\n", figures.read_back_needed);
+  }
   if (auto after_wait = figures.status_after_wait; !after_wait.empty()) {
     std::ranges::sort(after_wait);
     std::printf("dfu_getstatus_after_wait_median_ms: %.4f ms\n",
@@ -124,6 +136,7 @@ int main(int argc, char** argv) {
   if (argc != 4) return usage();
   const std::string mode = argv[1];
   if (mode == "probe") return probe(std::max(1, std::atoi(argv[2])), std::strtoull(argv[3], nullptr, 10));
-  if (mode == "flash") return flash(argv[2], argv[3]);
+  if (mode == "flash") return flash(argv[2], argv[3], true);
+  if (mode == "flash-unverified") return flash(argv[2], argv[3], false);
   return usage();
 }

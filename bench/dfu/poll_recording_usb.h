@@ -32,13 +32,25 @@ class PollRecordingUsb final : public device::UsbBackend {
     // A busy reply's poll timeout, counted once the host polls again.
     std::optional<std::chrono::milliseconds> pending_busy;
     bool downloading = false;
+    // The read-back: from its first DFU_ABORT to the end of its third, the
+    // time it took, the device's waits in it and the transfers it needs.
+    unsigned aborts = 0;
+    unsigned uploads = 0;
+    std::optional<std::chrono::steady_clock::time_point> read_back_started;
+    std::chrono::steady_clock::duration read_back_time{0};
+    std::chrono::milliseconds read_back_busy_time{0};
+    unsigned read_back_needed = 0;
   };
-  explicit PollRecordingUsb(device::UsbBackend& inner) : inner_(inner) {}
+  // hide_upload: the boot loader's functional descriptor is shown without
+  // bitCanUpload, so that the same device is written without a read-back.
+  explicit PollRecordingUsb(device::UsbBackend& inner, bool hide_upload = false)
+      : inner_(inner), hide_upload_(hide_upload) {}
   std::expected<std::unique_ptr<device::UsbContext>, device::UsbFailure> create_context() override;
   const Figures& figures() const { return figures_; }
 
  private:
   device::UsbBackend& inner_;
+  bool hide_upload_;
   Figures figures_;
 };
 

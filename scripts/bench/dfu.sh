@@ -14,6 +14,13 @@
 #                             that round trip
 #   dfu_vs_transfer_floor     dfu_time_s / dfu_transfer_floor_s (goal: at most 1.05)
 #   dfu_transfers, dfu_transfers_needed, dfu_transfer_time_s
+#   dfu_verify_overhead       dfu_time_s (with the read-back) / the same image
+#                             written without it on the same boot loader
+#                             (bitCanUpload hidden)          (goal: at most 1.25)
+#   dfu_verify_vs_floor       the read-back's own time / its transfer floor:
+#                             its UPLOAD, ABORT and set-address transfers at
+#                             the round trip, plus the device's waits in it
+#                                                            (goal: at most 1.05)
 #   dfu_getstatus_after_wait_median_ms   the round trip of a GETSTATUS that
 #                             follows a poll wait, in the download itself (the
 #                             emulator has gone idle meanwhile: dearer than
@@ -57,7 +64,8 @@ field() { sed -n "s/^$1: \([0-9.]*\).*/\1/p" <<<"$2"; }
 # Rounds of ours and theirs in turn, so that both meet the same machine;
 # the medians count.
 ROUNDS=${DFU_ROUNDS:-3}
-ours_times=() theirs_times=() round_trips=() transfer_times=() after_waits=()
+ours_times=() theirs_times=() unverified_times=() round_trips=() transfer_times=() after_waits=()
+read_backs=() read_back_floors=()
 for ((round = 1; round <= ROUNDS; round++)); do
   ours=$("$BIN/kelo-sim" --scenario realistic --flash-dump "$work/ours.bin" -- \
     sh -c "$touch_controller && $BIN/dfu_bench probe 201 $size && timed() { $timed; } &&
@@ -68,10 +76,20 @@ for ((round = 1; round <= ROUNDS; round++)); do
            timed $work/theirs.us dfu-util -a 0 -s 0x08040000:leave -D $image >/dev/null 2>&1" >/dev/null ||
     fail "dfu-util's run failed"
   check_dump "$work/theirs.bin" dfu-util
+  "$BIN/kelo-sim" --scenario realistic --flash-dump "$work/unverified.bin" -- \
+    sh -c "$touch_controller && timed() { $timed; } &&
+           timed $work/unverified.us $BIN/dfu_bench flash-unverified $work firmware/bench.bin" >/dev/null ||
+    fail "flash_image's run without the read-back failed"
+  check_dump "$work/unverified.bin" "flash_image without the read-back"
+  unverified_times+=("$(cat "$work/unverified.us")")
+  rtt=$(field dfu_getstatus_median_ms "$ours")
+  read_backs+=("$(field dfu_read_back_s "$ours")")
+  read_back_floors+=("$(awk -v w="$(field dfu_read_back_wait_s "$ours")" -v n="$(field dfu_read_back_transfers_needed "$ours")" \
+    -v rtt="$rtt" 'BEGIN { printf "%.6f", w + n * rtt / 1000 }')")
   ours_times+=("$(cat "$work/ours.us")") theirs_times+=("$(cat "$work/theirs.us")")
   round_trips+=("$(field dfu_getstatus_median_ms "$ours")") transfer_times+=("$(field dfu_transfer_time_s "$ours")")
   after_waits+=("$(field dfu_getstatus_after_wait_median_ms "$ours")")
-  rm -f "$work/ours.us" "$work/theirs.us"
+  rm -f "$work/ours.us" "$work/theirs.us" "$work/unverified.us"
 done
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
@@ -85,7 +103,11 @@ theirs_us=$(median "${theirs_times[@]}")
 round_trip_ms=$(median "${round_trips[@]}")
 wait_s=$(field dfu_device_wait_s "$ours")
 needed=$(field dfu_transfers_needed "$ours")
-for value in "$ours_us" "$theirs_us" "$round_trip_ms" "$wait_s" "$needed"; do
+unverified_us=$(median "${unverified_times[@]}")
+read_back_s=$(median "${read_backs[@]}")
+read_back_floor_s=$(median "${read_back_floors[@]}")
+for value in "$ours_us" "$theirs_us" "$round_trip_ms" "$wait_s" "$needed" "$unverified_us" "$read_back_s" \
+  "$read_back_floor_s"; do
   [ -n "$value" ] || fail "a figure is missing from the runs' output"
 done
 awk -v ours_us="$ours_us" -v theirs_us="$theirs_us" -v rtt_ms="$round_trip_ms" -v wait_s="$wait_s" \
@@ -103,5 +125,12 @@ echo "dfu_transfers: $(field dfu_transfers "$ours") transfers"
 echo "dfu_transfers_needed: $needed transfers"
 echo "dfu_transfer_time_s: $(median "${transfer_times[@]}") s"
 echo "dfu_getstatus_after_wait_median_ms: $(median "${after_waits[@]}") ms"
+awk -v v="$ours_us" -v u="$unverified_us" -v r="$read_back_s" -v f="$read_back_floor_s" 'BEGIN {
+  printf "dfu_unverified_time_s: %.3f s\n", u / 1e6
+  printf "dfu_verify_overhead: %.3f x\n", v / u
+  printf "dfu_read_back_s: %.3f s\n", r
+  printf "dfu_read_back_floor_s: %.3f s\n", f
+  printf "dfu_verify_vs_floor: %.3f x\n", r / f
+}'
 echo "dfu_erase_commands: $(field dfu_erase_commands "$mixed") commands"
 echo "dfu_sectors_touched: $(field dfu_sectors_touched "$mixed") sectors"
