@@ -87,6 +87,7 @@ class Case:
     after_merge: bool = False  # needs the status link that survives a pulled cable
     controllers: int = 1  # on the bus, unplugged before "Start" and plugged in together
     completes: bool = True  # the recovery ends in "completed"; otherwise the end is where the case stays
+    holds_program: bool = True  # a case that does not complete: whether the flash holds the program
 
 
 # --- what the person does ---
@@ -163,7 +164,7 @@ def stays_failed(run: WizardRun) -> None:
         time.sleep(0.1)
     run.look()
     if "completed" in run.visited_states():
-        raise WalkFailed("the wizard showed the completion screen after FirmwareInstallError")
+        raise WalkFailed("the wizard showed the completion screen after the failure")
 
 
 TOUCH, USB_OPEN, ERASE, ADDRESS, BLOCK, END_OF_IMAGE, MANIFEST = (
@@ -281,6 +282,14 @@ CASES: list[Case] = [
     Case("two-controllers", "two controllers plugged in at once", "connect", "normal", [], COMPLETED,
          "connect-usb", WHOLE_RESET_S, "none: one is reset, the other's flash untouched", nothing,
          controllers=2),
+    # The read-back: a byte stored wrong without a DFU error is caught before
+    # the image is ended; a boot loader that allows no read-back is written
+    # unverified and the reset completes.
+    Case("silent-write-fault", "a byte stored wrong, no DFU error", f"{S}: read-back", "silent-write-fault", [],
+         SETUP_FAILED, "flash-firmware", QUICK_S + HANDSHAKE_S, "none: Try again offered, the boot loader stays",
+         stays_failed, completes=False, holds_program=False),
+    Case("no-upload", "boot loader allows no read-back", f"{S}: read-back", "no-upload", [], COMPLETED,
+         "connect-usb", WHOLE_RESET_S, "none: written unverified, said so", nothing),
     # Left in its boot loader by an interrupted reset: a press brings it back there.
     Case("stranded-at-start", "boot loader with erased flash", "connect", "stranded", [], End("reset"),
          "connect-usb", STEP_S, "press reset once: written directly", press_once),
@@ -458,7 +467,7 @@ def run_case(case: Case, build: Path, artifacts: Path) -> CaseResult:
             else:
                 held, message = run.flash_holds_program()
                 echo(f"{'':10}{message}")
-                if not held:
+                if held != case.holds_program:
                     failure = message
         elif failure is None and run.last_entry() is not None and run.last_entry().state == "completed":
             held, message = run.flash_holds_program() if case.controllers == 1 else one_flash_reset(run)
