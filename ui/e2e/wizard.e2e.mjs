@@ -79,7 +79,7 @@ async function fullReset(context, url, { language, width, height }) {
   await w.waitForState('boot-mode');
   await w.waitForHeld('enter_boot_mode');
   const enter = await w.host(() => window.__fakeHost.calls.find((call) => call.cmd === 'enter_boot_mode').args);
-  assert.deepEqual(enter, { port: { portName: 'COM7', isDfu: false } });
+  assert.deepEqual(enter, { port: { portName: 'COM7', isDfu: false, usbPath: null } });
   assert.equal(await w.text('.screen__title'), T.progress);
   assert.deepEqual(await w.page.locator('.step-row__text').allInnerTexts(), T.steps);
   assert.equal(await w.steps(), 'Progress Pending Pending');

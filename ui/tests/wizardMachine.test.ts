@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createActor } from 'xstate';
 import { createWizardMachine, type WizardEvent } from '../src/machine/wizardMachine';
 import { traceStates } from '../src/machine/stateTrace';
-import { bootPort, foundBoot, foundNormal, normalPort, notFound, ScriptedBridge, type Answer } from './scriptedBridge';
+import { bootPort, foundBoot, foundNormal, info, normalPort, notFound, PLACE, ScriptedBridge, type Answer } from './scriptedBridge';
 
 beforeEach(() => {
   vi.useFakeTimers();
@@ -33,10 +33,11 @@ async function startWizard(bridge: ScriptedBridge) {
   return { actor, visited, send, stop, state: () => actor.getSnapshot() };
 }
 
-// A controller that is found in normal mode, switches into boot mode and takes the setup image.
+// A controller that is found in normal mode, alone, switches into boot mode and takes the setup image.
 const happyPath = (): Record<string, Answer | Answer[]> => ({
   has_kelo_drivers: { ok: true },
   find_device: foundNormal,
+  list_devices: { ok: [foundNormal.ok] },
   enter_boot_mode: { ok: bootPort },
   install_setup: { ok: null },
   install_program: 'pending',
@@ -300,6 +301,94 @@ describe('rewriting the controller', () => {
   });
 });
 
+// The controller found first is the one reset: every later command names its place.
+describe('one controller from start to end', () => {
+  const olderInfo = info(false);
+  const placeless = { portName: 'COM7', isDfu: false };
+  const at = (usbPath: string | null) => (usbPath === null ? '{}' : JSON.stringify({ usbPath }));
+  const port = (p: object) => JSON.stringify({ port: p });
+
+  it.each<{ name: string; script: Record<string, Answer | Answer[]>; retry: boolean; calls: string[] }>([
+    {
+      name: 'found in normal mode, then Try again',
+      script: { find_device: [foundNormal, foundNormal, foundBoot], install_program: [{ fail: 'Timeout' }, 'pending'] },
+      retry: true,
+      calls: [
+        'find_device {}',
+        'list_devices {}',
+        `find_device ${at(PLACE)}`,
+        `enter_boot_mode ${port(normalPort)}`,
+        `install_setup ${at(PLACE)}`,
+        `install_program ${at(PLACE)}`,
+        `find_device ${at(PLACE)}`,
+        `install_setup ${at(PLACE)}`,
+        `install_program ${at(PLACE)}`,
+      ],
+    },
+    {
+      name: 'found in its boot loader, back in normal mode',
+      script: { find_device: [foundBoot, foundNormal] },
+      retry: false,
+      calls: [
+        'find_device {}',
+        'list_devices {}',
+        `find_device ${at(PLACE)}`,
+        `find_device ${at(PLACE)}`,
+        `enter_boot_mode ${port(normalPort)}`,
+        `install_setup ${at(PLACE)}`,
+        `install_program ${at(PLACE)}`,
+      ],
+    },
+    {
+      name: 'a host that tells no place: every command as before',
+      script: {
+        find_device: [{ ok: [olderInfo, placeless] }, { ok: [olderInfo, placeless] }, { ok: [olderInfo, { ...placeless, isDfu: true }] }],
+        list_devices: { fail: 'Command list_devices not found' },
+        enter_boot_mode: { ok: { portName: 'COM9', isDfu: true } },
+        install_program: [{ fail: 'Timeout' }, 'pending'],
+      },
+      retry: true,
+      calls: [
+        'find_device {}',
+        'list_devices {}',
+        'find_device {}',
+        `enter_boot_mode ${port({ ...placeless, usbPath: null })}`,
+        'install_setup {}',
+        'install_program {}',
+        'find_device {}',
+        'install_setup {}',
+        'install_program {}',
+      ],
+    },
+  ])('$name', async ({ script, retry, calls }) => {
+    const bridge = new ScriptedBridge({ ...happyPath(), ...script });
+    const wizard = await startWizard(bridge);
+    await wizard.send({ type: 'NEXT' });
+    if (retry) await wizard.send({ type: 'RETRY' });
+    expect(wizard.state().value).toBe('configuration');
+    const made = bridge.calls.filter((call) => call.cmd !== 'has_kelo_drivers');
+    expect(made.map((call) => `${call.cmd} ${JSON.stringify(call.args)}`)).toEqual(calls);
+  });
+
+  const other = [info(false, 'KV-000002'), { portName: 'COM3', isDfu: false, usbPath: '1-1' }];
+  it.each<{ name: string; list: Answer; attached: number }>([
+    { name: 'alone', list: { ok: [foundNormal.ok] }, attached: 1 },
+    { name: 'with another one', list: { ok: [foundNormal.ok, other] }, attached: 2 },
+    { name: 'with two others, one of them unreadable', list: { ok: [other, foundNormal.ok, other, 'odd'] }, attached: 3 },
+    { name: 'an empty list (unplugged meanwhile)', list: { ok: [] }, attached: 1 },
+    { name: 'list_devices failing', list: { fail: 'Command list_devices not found' }, attached: 1 },
+    { name: 'list_devices answering something else', list: { ok: { count: 2 } }, attached: 1 },
+  ])('kept in the context, counted $name', async ({ list, attached }) => {
+    const bridge = new ScriptedBridge({ ...happyPath(), list_devices: list, enter_boot_mode: 'pending' });
+    const wizard = await startWizard(bridge);
+    expect(wizard.state().context).toMatchObject({ controller: null, attached: 0 });
+    await wizard.send({ type: 'NEXT' });
+    expect(wizard.state().value).toBe('boot-mode');
+    expect(wizard.state().context).toMatchObject({ controller: { info: info(false), usbPath: PLACE }, attached });
+    expect(bridge.calls.slice(1, 3).map((call) => call.cmd)).toEqual(['find_device', 'list_devices']);
+  });
+});
+
 describe('events the state does not take', () => {
   const progress = { type: 'UPDATE', command: 'MemoryInitStart' } as const;
 
@@ -357,7 +446,14 @@ describe('state trace', () => {
       '********** STATE splash',
       '********** STATE splash',
     ]);
-    expect(JSON.parse(lines[3])).toEqual({ drivers: true, port: null, flashSetupStatus: 'idle', flashProgramStatus: 'Unknown' });
+    expect(JSON.parse(lines[3])).toEqual({
+      drivers: true,
+      port: null,
+      flashSetupStatus: 'idle',
+      flashProgramStatus: 'Unknown',
+      controller: null,
+      attached: 0,
+    });
     expect(lines[3]).toContain('\n    "drivers": true');
     actor.stop();
   });

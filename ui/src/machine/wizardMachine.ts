@@ -1,15 +1,25 @@
 import { assign, raise, setup } from 'xstate';
 import type { Bridge } from '../bridge';
-import type { DevicePort, FoundDevice, InstallStatus } from './device';
-import { createTasks } from './tasks';
+import type { DeviceInfo, DevicePort, FoundDevice, InstallStatus } from './device';
+import { createTasks, type Sighting } from './tasks';
 
 export type FlashSetupStatus = 'idle' | 'loading' | 'success' | 'error';
+
+/** The controller the wizard resets: the one found first, told apart from others by its place on the bus. */
+export interface Controller {
+  info: DeviceInfo | null;
+  usbPath: string | null;
+}
 
 export interface WizardContext {
   drivers: boolean | null;
   port: DevicePort | null;
   flashSetupStatus: FlashSetupStatus;
   flashProgramStatus: InstallStatus;
+  /** Set once, when "connect-usb" finds it; null before. */
+  controller: Controller | null;
+  /** How many controllers were attached when it was found; 0 before. */
+  attached: number;
 }
 
 export type WizardEvent = { type: 'NEXT' } | { type: 'RETRY' } | { type: 'UPDATE'; command: InstallStatus };
@@ -33,7 +43,12 @@ export const initialContext: WizardContext = {
   port: null,
   flashSetupStatus: 'idle',
   flashProgramStatus: 'Unknown',
+  controller: null,
+  attached: 0,
 };
+
+// Every command after the first find goes to the controller's place (when it is known).
+const place = ({ context }: { context: WizardContext }) => ({ usbPath: context.controller?.usbPath ?? null });
 
 export function createWizardMachine(bridge: Bridge) {
   return setup({
@@ -44,6 +59,10 @@ export function createWizardMachine(bridge: Bridge) {
       setDriversError: assign({ drivers: false }),
       setPort: assign({ port: (_, found: FoundDevice) => found[1] }),
       resetPort: assign({ port: null }),
+      setController: assign((_, { found: [info, port], attached }: Sighting) => ({
+        controller: { info, usbPath: port.usbPath },
+        attached,
+      })),
       flashSetupLoading: assign({ flashSetupStatus: 'loading' as const }),
       flashSetupSuccess: assign({ flashSetupStatus: 'success' as const }),
       flashSetupError: assign({ flashSetupStatus: 'error' as const }),
@@ -85,7 +104,13 @@ export function createWizardMachine(bridge: Bridge) {
       'connect-usb': {
         invoke: {
           src: 'findDevice',
-          onDone: { actions: [{ type: 'setPort', params: ({ event }) => event.output }, 'next'] },
+          onDone: {
+            actions: [
+              { type: 'setPort', params: ({ event }) => event.output.found },
+              { type: 'setController', params: ({ event }) => event.output },
+              'next',
+            ],
+          },
         },
         on: {
           NEXT: [{ target: 'reset', guard: 'isInBootMode' }, { target: 'boot-mode' }],
@@ -94,6 +119,7 @@ export function createWizardMachine(bridge: Bridge) {
       reset: {
         invoke: {
           src: 'findDeviceInNormalMode',
+          input: place,
           onDone: { actions: [{ type: 'setPort', params: ({ event }) => event.output }, 'next'] },
         },
         on: { NEXT: { target: 'boot-mode' } },
@@ -101,6 +127,7 @@ export function createWizardMachine(bridge: Bridge) {
       'boot-mode': {
         invoke: {
           src: 'enterBootMode',
+          input: place,
           onDone: { actions: [{ type: 'setPort', params: ({ event }) => event.output }, 'next'] },
           onError: { actions: ['resetPort', 'next'] },
         },
@@ -112,6 +139,7 @@ export function createWizardMachine(bridge: Bridge) {
         entry: ['resetFlashProgramStatus'],
         invoke: {
           src: 'findDeviceInBootMode',
+          input: place,
           onDone: { actions: [{ type: 'setPort', params: ({ event }) => event.output }, 'next'] },
         },
         on: { NEXT: { target: 'flash-firmware', guard: 'isInBootMode' } },
@@ -120,6 +148,7 @@ export function createWizardMachine(bridge: Bridge) {
         entry: ['flashSetupLoading'],
         invoke: {
           src: 'flashSetup',
+          input: place,
           onDone: { actions: ['flashSetupSuccess', 'next'] },
           onError: { actions: ['flashSetupError', 'next'] },
         },
@@ -128,7 +157,7 @@ export function createWizardMachine(bridge: Bridge) {
       configuration: {
         invoke: {
           src: 'flashProgram',
-          input: ({ self }) => ({ parent: self }),
+          input: ({ context, self }) => ({ ...place({ context }), parent: self }),
           onDone: { actions: ['next'] },
           onError: { actions: ['flashProgramError'] },
         },
