@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createActor } from 'xstate';
-import { createWizardMachine, type WizardEvent } from '../src/machine/wizardMachine';
+import { createWizardMachine, type WizardContext, type WizardEvent } from '../src/machine/wizardMachine';
 import { traceStates } from '../src/machine/stateTrace';
 import { bootPort, foundBoot, foundNormal, info, normalPort, notFound, PLACE, ScriptedBridge, type Answer } from './scriptedBridge';
 
@@ -132,7 +132,8 @@ describe('finding the controller and entering boot mode', () => {
     expect(bridge.calls.find((call) => call.cmd === 'enter_boot_mode')?.args).toEqual({ port: normalPort });
   });
 
-  it('reset waits for normal mode, pausing 250 ms after every answer in the wrong mode', async () => {
+  // An older host: no wait_for_restart, so the page polls for normal mode as it always did.
+  it('reset without wait_for_restart waits for normal mode, pausing 250 ms after every answer in the wrong mode', async () => {
     const bridge = new ScriptedBridge({
       ...happyPath(),
       find_device: [foundBoot, foundBoot, foundBoot, notFound, foundNormal],
@@ -301,6 +302,67 @@ describe('rewriting the controller', () => {
   });
 });
 
+// A controller found in its boot loader: after one press of its reset button, wait_for_restart
+// tells in which mode it came back.
+describe('the restart after the reset button', () => {
+  it.each<{ name: string; restart: Answer; path: string[]; finds: number; enters: number; port: unknown }>([
+    {
+      name: 'back in normal mode: into the boot loader as usual',
+      restart: foundNormal,
+      path: ['reset', 'boot-mode', 'flash-firmware', 'configuration'],
+      finds: 2,
+      enters: 1,
+      port: bootPort,
+    },
+    {
+      name: 'back in its boot loader (stranded): the setup image at once',
+      restart: foundBoot,
+      path: ['reset', 'flash-firmware', 'configuration'],
+      finds: 1,
+      enters: 0,
+      port: bootPort,
+    },
+    {
+      name: 'wait_for_restart failing: the find poll for normal mode',
+      restart: { fail: 'Command wait_for_restart not found' },
+      path: ['reset', 'boot-mode', 'flash-firmware', 'configuration'],
+      finds: 3,
+      enters: 1,
+      port: bootPort,
+    },
+    {
+      name: 'wait_for_restart answering something else: the find poll for normal mode',
+      restart: { ok: 'restarted' },
+      path: ['reset', 'boot-mode', 'flash-firmware', 'configuration'],
+      finds: 3,
+      enters: 1,
+      port: bootPort,
+    },
+  ])('$name', async ({ restart, path, finds, enters, port }) => {
+    const bridge = new ScriptedBridge({ ...happyPath(), find_device: [foundBoot, foundNormal], wait_for_restart: restart });
+    const wizard = await startWizard(bridge);
+    await wizard.send({ type: 'NEXT' });
+    expect(wizard.visited).toEqual(['splash', 'connect-usb', ...path]);
+    expect(bridge.calls.filter((call) => call.cmd === 'wait_for_restart')).toEqual([{ cmd: 'wait_for_restart', args: { port: bootPort } }]);
+    expect(bridge.count('find_device')).toBe(finds);
+    expect(bridge.count('enter_boot_mode')).toBe(enters);
+    expect(wizard.state().context.port).toEqual(port);
+  });
+
+  it('waits for the restart for as long as it takes, without asking for the controller meanwhile', async () => {
+    const bridge = new ScriptedBridge({ ...happyPath(), find_device: foundBoot, wait_for_restart: 'pending' });
+    const wizard = await startWizard(bridge);
+    await wizard.send({ type: 'NEXT' });
+    await vi.advanceTimersByTimeAsync(30 * 60_000);
+    expect(wizard.state().value).toBe('reset');
+    expect(bridge.count('find_device')).toBe(1);
+    expect(bridge.count('wait_for_restart')).toBe(1);
+    bridge.settle('wait_for_restart', foundBoot);
+    await settled();
+    expect(wizard.state().value).toBe('configuration');
+  });
+});
+
 // The controller found first is the one reset: every later command names its place.
 describe('one controller from start to end', () => {
   const olderInfo = info(false);
@@ -327,11 +389,26 @@ describe('one controller from start to end', () => {
     },
     {
       name: 'found in its boot loader, back in normal mode',
-      script: { find_device: [foundBoot, foundNormal] },
+      script: { find_device: [foundBoot, foundNormal], wait_for_restart: foundNormal },
       retry: false,
       calls: [
         'find_device {}',
         'list_devices {}',
+        `wait_for_restart ${port(bootPort)}`,
+        `find_device ${at(PLACE)}`,
+        `enter_boot_mode ${port(normalPort)}`,
+        `install_setup ${at(PLACE)}`,
+        `install_program ${at(PLACE)}`,
+      ],
+    },
+    {
+      name: 'found in its boot loader, a host that cannot wait for the restart',
+      script: { find_device: [foundBoot, foundNormal], wait_for_restart: { fail: 'Command wait_for_restart not found' } },
+      retry: false,
+      calls: [
+        'find_device {}',
+        'list_devices {}',
+        `wait_for_restart ${port(bootPort)}`,
         `find_device ${at(PLACE)}`,
         `find_device ${at(PLACE)}`,
         `enter_boot_mode ${port(normalPort)}`,
@@ -386,6 +463,37 @@ describe('one controller from start to end', () => {
     expect(wizard.state().value).toBe('boot-mode');
     expect(wizard.state().context).toMatchObject({ controller: { info: info(false), usbPath: PLACE }, attached });
     expect(bridge.calls.slice(1, 3).map((call) => call.cmd)).toEqual(['find_device', 'list_devices']);
+  });
+
+  // The boot loader tells neither type nor serial; the firmware's answer from the same place does.
+  // Seen as the reset state is left (the next commands are left open).
+  it.each<{ name: string; script: Record<string, Answer | Answer[]>; described: unknown }>([
+    {
+      name: 'back in normal mode',
+      script: { find_device: [foundBoot, foundNormal], wait_for_restart: foundNormal },
+      described: info(false),
+    },
+    { name: 'stranded', script: { find_device: foundBoot, wait_for_restart: foundBoot }, described: info(true) },
+    {
+      name: 'an answer from another place',
+      script: { find_device: [foundBoot, foundNormal], wait_for_restart: { ok: [info(false, 'KV-000002'), { ...normalPort, usbPath: '1-1' }] } },
+      described: info(true),
+    },
+    {
+      name: 'a host that tells no place',
+      script: {
+        find_device: [{ ok: [info(true), { portName: 'COM9', isDfu: true }] }, { ok: [info(false), { portName: 'COM7', isDfu: false }] }],
+      },
+      described: info(false),
+    },
+  ])('found in its boot loader, described anew: $name', async ({ script, described }) => {
+    const bridge = new ScriptedBridge({ ...happyPath(), enter_boot_mode: 'pending', install_setup: 'pending', ...script });
+    const wizard = await startWizard(bridge);
+    await wizard.send({ type: 'NEXT' });
+    expect(wizard.visited.slice(0, 3)).toEqual(['splash', 'connect-usb', 'reset']);
+    expect(['boot-mode', 'flash-firmware']).toContain(wizard.state().value);
+    const { controller } = wizard.state().context as WizardContext;
+    expect(controller?.info).toEqual(described);
   });
 });
 

@@ -1,6 +1,6 @@
 import { fromPromise, type AnyActorRef } from 'xstate';
 import type { Bridge } from '../bridge';
-import { asDevicePort, asFoundDevices, isInstallStatus, type FoundDevice } from './device';
+import { asDevicePort, asFoundDevice, asFoundDevices, isInstallStatus, type DevicePort, type FoundDevice } from './device';
 import { atPlace, findDeviceInMode, findPoll, stopIfAborted } from './findPoll';
 
 // The asynchronous tasks the wizard's states start on entry. Each one reports once:
@@ -44,6 +44,29 @@ async function countAttached(bridge: Bridge): Promise<number> {
   return 1;
 }
 
+/**
+ * The controller at the port's place once it restarted (the user pressed its reset button), in
+ * whichever mode it came back. A host that cannot wait for it (an older one) leaves the page to
+ * poll until the controller answers in normal mode.
+ */
+async function waitForRestart(bridge: Bridge, signal: AbortSignal, port: DevicePort | null, usbPath: string | null) {
+  if (port !== null) {
+    let answer: unknown;
+    try {
+      answer = await bridge.invoke('wait_for_restart', { port });
+    } catch (error) {
+      stopIfAborted(signal);
+      console.warn('wait_for_restart failed; waiting for the controller in normal mode', error);
+      return findDeviceInMode(bridge, signal, false, usbPath);
+    }
+    stopIfAborted(signal);
+    const found = asFoundDevice(answer);
+    if (found) return found;
+    console.warn('wait_for_restart answered something that is not a controller; waiting for normal mode', answer);
+  }
+  return findDeviceInMode(bridge, signal, false, usbPath);
+}
+
 export function createTasks(bridge: Bridge) {
   return {
     hasKeloDrivers: fromPromise<boolean>(() => driverAnswer(bridge, 'has_kelo_drivers')),
@@ -58,8 +81,8 @@ export function createTasks(bridge: Bridge) {
       return { found, attached };
     }),
 
-    findDeviceInNormalMode: fromPromise<FoundDevice, PlaceInput>(({ input, signal }) =>
-      findDeviceInMode(bridge, signal, false, input.usbPath),
+    waitForRestart: fromPromise<FoundDevice, PlaceInput & { port: DevicePort | null }>(({ input, signal }) =>
+      waitForRestart(bridge, signal, input.port, input.usbPath),
     ),
 
     findDeviceInBootMode: fromPromise<FoundDevice, PlaceInput>(({ input, signal }) =>

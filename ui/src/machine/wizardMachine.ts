@@ -1,6 +1,6 @@
 import { assign, raise, setup } from 'xstate';
 import type { Bridge } from '../bridge';
-import type { DeviceInfo, DevicePort, FoundDevice, InstallStatus } from './device';
+import { knownSerial, type DeviceInfo, type DevicePort, type FoundDevice, type InstallStatus } from './device';
 import { createTasks, type Sighting } from './tasks';
 
 export type FlashSetupStatus = 'idle' | 'loading' | 'success' | 'error';
@@ -63,6 +63,12 @@ export function createWizardMachine(bridge: Bridge) {
         controller: { info, usbPath: port.usbPath },
         attached,
       })),
+      // The boot loader tells neither type nor serial: a later answer of the firmware, from
+      // the same place, describes the same controller better.
+      describeController: assign({
+        controller: ({ context: { controller } }, [info, port]: FoundDevice) =>
+          controller && port.usbPath === controller.usbPath && knownSerial(info) !== null ? { ...controller, info } : controller,
+      }),
       flashSetupLoading: assign({ flashSetupStatus: 'loading' as const }),
       flashSetupSuccess: assign({ flashSetupStatus: 'success' as const }),
       flashSetupError: assign({ flashSetupStatus: 'error' as const }),
@@ -116,19 +122,36 @@ export function createWizardMachine(bridge: Bridge) {
           NEXT: [{ target: 'reset', guard: 'isInBootMode' }, { target: 'boot-mode' }],
         },
       },
+      // The controller was found in its boot loader; one press of its reset button restarts it.
+      // Back in normal mode, it is switched into the boot loader as usual; back in the boot
+      // loader again, it has no program to start and takes the setup image at once.
       reset: {
         invoke: {
-          src: 'findDeviceInNormalMode',
-          input: place,
-          onDone: { actions: [{ type: 'setPort', params: ({ event }) => event.output }, 'next'] },
+          src: 'waitForRestart',
+          input: ({ context }) => ({ ...place({ context }), port: context.port }),
+          onDone: {
+            actions: [
+              { type: 'setPort', params: ({ event }) => event.output },
+              { type: 'describeController', params: ({ event }) => event.output },
+              'next',
+            ],
+          },
         },
-        on: { NEXT: { target: 'boot-mode' } },
+        on: {
+          NEXT: [{ target: 'flash-firmware', guard: 'isInBootMode' }, { target: 'boot-mode' }],
+        },
       },
       'boot-mode': {
         invoke: {
           src: 'enterBootMode',
           input: place,
-          onDone: { actions: [{ type: 'setPort', params: ({ event }) => event.output }, 'next'] },
+          onDone: {
+            actions: [
+              { type: 'setPort', params: ({ event }) => event.output },
+              { type: 'describeController', params: ({ event }) => event.output },
+              'next',
+            ],
+          },
           onError: { actions: ['resetPort', 'next'] },
         },
         on: {
