@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createActor } from 'xstate';
 import { createWizardMachine, type WizardContext, type WizardEvent } from '../src/machine/wizardMachine';
 import { traceStates } from '../src/machine/stateTrace';
+import { actionBar, stepStatuses } from '../src/view/rules';
 import { bootPort, foundBoot, foundNormal, info, normalPort, notFound, PLACE, ScriptedBridge, type Answer } from './scriptedBridge';
 
 beforeEach(() => {
@@ -250,7 +251,9 @@ describe('rewriting the controller', () => {
 
   it.each([
     { name: 'success', events: ['MemoryInitStart', 'MemoryInitSuccess', 'FirmwareInstallStart', 'FirmwareInstallSuccess', 'InitComplete'], result: { ok: null }, state: 'completed', status: 'InitComplete' },
-    { name: 'FirmwareInstallError, then success', events: ['MemoryInitSuccess', 'FirmwareInstallStart', 'FirmwareInstallError'], result: { ok: null }, state: 'completed', status: 'FirmwareInstallError' },
+    { name: 'FirmwareInstallError, then success', events: ['MemoryInitSuccess', 'FirmwareInstallStart', 'FirmwareInstallError'], result: { ok: null }, state: 'configuration', status: 'FirmwareInstallError' },
+    { name: 'MemoryInitError, then success', events: ['MemoryInitStart', 'MemoryInitError'], result: { ok: null }, state: 'configuration', status: 'MemoryInitError' },
+    { name: 'Error reported, then success', events: ['FirmwareInstallStart', 'Error'], result: { ok: null }, state: 'configuration', status: 'Error' },
     { name: 'failure after FirmwareInstallError', events: ['FirmwareInstallStart', 'FirmwareInstallError'], result: { fail: 'Timeout' }, state: 'configuration', status: 'Error' },
     { name: 'failure after MemoryInitError', events: ['MemoryInitStart', 'MemoryInitError'], result: { fail: 'Timeout' }, state: 'configuration', status: 'Error' },
     { name: 'still running', events: ['CryptochipInitStart', 'CryptochipInitError'], result: null, state: 'configuration', status: 'CryptochipInitError' },
@@ -261,6 +264,20 @@ describe('rewriting the controller', () => {
     await settled();
     expect(wizard.state().value).toBe(state);
     expect(wizard.state().context.flashProgramStatus).toBe(status);
+  });
+
+  it('after FirmwareInstallError and a successful end, the program row failed and Try again leads on', async () => {
+    const { bridge, wizard } = await wizardInConfiguration({ find_device: [foundNormal, foundNormal, foundBoot] });
+    for (const value of ['MemoryInitSuccess', 'FirmwareInstallStart', 'FirmwareInstallError']) bridge.emit('install-status', value);
+    bridge.settle('install_program', { ok: null });
+    await settled();
+    const { context } = wizard.state();
+    expect(wizard.state().value).toBe('configuration');
+    expect(stepStatuses(context.flashSetupStatus, context.flashProgramStatus)).toEqual(['Success', 'Success', 'Error']);
+    expect(actionBar('configuration', context)).toMatchObject({ kind: 'button', event: 'RETRY' });
+    await wizard.send({ type: 'RETRY' });
+    expect(wizard.visited.slice(-3)).toEqual(['boot-mode-manual', 'flash-firmware', 'configuration']);
+    expect(wizard.state().context.flashProgramStatus).toBe('Unknown');
   });
 
   it('ignores progress values it does not know', async () => {

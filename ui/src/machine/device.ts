@@ -38,6 +38,9 @@ export const INSTALL_STATUSES = [
 
 export type InstallStatus = (typeof INSTALL_STATUSES)[number];
 
+/** Values that say the reset failed: after one of them, the reset is not done, whatever follows. */
+export const FAILED_PROGRAM_STATUSES: readonly InstallStatus[] = ['MemoryInitError', 'FirmwareInstallError', 'Error'];
+
 export function isInstallStatus(value: unknown): value is InstallStatus {
   return typeof value === 'string' && (INSTALL_STATUSES as readonly string[]).includes(value);
 }

@@ -1,6 +1,6 @@
-import { assign, raise, setup } from 'xstate';
+import { assign, not, raise, setup } from 'xstate';
 import type { Bridge } from '../bridge';
-import { knownSerial, type DeviceInfo, type DevicePort, type FoundDevice, type InstallStatus } from './device';
+import { FAILED_PROGRAM_STATUSES, knownSerial, type DeviceInfo, type DevicePort, type FoundDevice, type InstallStatus } from './device';
 import { createTasks, type Sighting } from './tasks';
 
 export type FlashSetupStatus = 'idle' | 'loading' | 'success' | 'error';
@@ -81,6 +81,9 @@ export function createWizardMachine(bridge: Bridge) {
     guards: {
       hasDrivers: ({ context }) => context.drivers === true,
       isInBootMode: ({ context }) => context.port !== null && context.port.isDfu === true,
+      // The controller reported a failure (the program image not starting, say) even if the
+      // command then ended without an error: the reset is not done.
+      programFailed: ({ context }) => FAILED_PROGRAM_STATUSES.includes(context.flashProgramStatus),
     },
   }).createMachine({
     id: 'state-machine',
@@ -185,7 +188,8 @@ export function createWizardMachine(bridge: Bridge) {
           onError: { actions: ['flashProgramError'] },
         },
         on: {
-          NEXT: { target: 'completed' },
+          // After a reported failure the wizard stays here, with Try again.
+          NEXT: { target: 'completed', guard: not('programFailed') },
           UPDATE: { actions: [{ type: 'updateFlashProgramStatus', params: ({ event }) => event.command }] },
           RETRY: { target: 'boot-mode-manual' },
         },
