@@ -14,6 +14,8 @@ export const TEXTS = {
     steps: ['Preparazione del dispositivo', 'Inizializzazione e configurazione della memoria', 'Installazione del firmware di fabbrica'],
     completed: "Reset di fabbrica dell'KELO Vostrel completato",
     rights: 'Tutti i diritti riservati.',
+    severalAttached: (count, name) => `Sono collegati ${count} controller: il reset riguarda solo ${name}.`,
+    severalAttachedDone: (count, name) => `Dei ${count} controller collegati, è stato reimpostato solo ${name}.`,
   },
   en: {
     welcome: 'Welcome to KELO Vostrel Factory Reset!',
@@ -29,6 +31,8 @@ export const TEXTS = {
     steps: ['Setting up the device', 'Memory initialization and configuration', 'Factory firmware installation'],
     completed: 'KELO Vostrel Factory Reset complete',
     rights: 'All rights reserved.',
+    severalAttached: (count, name) => `${count} controllers are attached: resetting ${name} only.`,
+    severalAttachedDone: (count, name) => `Of the ${count} controllers attached, only ${name} was reset.`,
   },
 };
 

@@ -4,7 +4,9 @@ import assert from 'node:assert/strict';
 import { LOCALES, TEXTS } from './texts.mjs';
 import { openWizard } from './wizardPage.mjs';
 
-const info = (isDfu) => ({ deviceModel: 'Kelo', deviceType: isDfu ? 'Unknown' : 'Lumo', serial: 'K0042', status: isDfu ? 'Unknown' : 'NotConfigured', version: null, updatedAt: null });
+// The host of the full walk is an older one: its ports carry no place on the bus, and it knows
+// neither list_devices nor wait_for_restart. The boot loader tells neither type nor serial.
+const info = (isDfu) => ({ deviceModel: 'Kelo', deviceType: isDfu ? 'Unknown' : 'Lumo', serial: isDfu ? '-' : 'K0042', status: isDfu ? 'Unknown' : 'NotConfigured', version: null, updatedAt: null });
 const NORMAL = { ok: [info(false), { portName: 'COM7', isDfu: false }] };
 const BOOT = { ok: [info(true), { portName: 'COM9', isDfu: true }] };
 const NOT_FOUND = { fail: 'NotFound' };
@@ -73,14 +75,18 @@ async function fullReset(context, url, { language, width, height }) {
   await w.waitForState('reset');
   assert.equal(await w.text('.screen__title'), T.reset);
   await w.shot('05-reset');
+  // This host cannot wait for the restart: the page polls until the controller is in normal mode.
+  assert.deepEqual(await w.callArgs('wait_for_restart'), [{ port: { portName: 'COM9', isDfu: true, usbPath: null } }]);
   await w.setAnswers('find_device', [NORMAL]);
 
   // Boot-mode entry runs under the progress screen.
   await w.waitForState('boot-mode');
   await w.waitForHeld('enter_boot_mode');
   const enter = await w.host(() => window.__fakeHost.calls.find((call) => call.cmd === 'enter_boot_mode').args);
-  assert.deepEqual(enter, { port: { portName: 'COM7', isDfu: false } });
+  assert.deepEqual(enter, { port: { portName: 'COM7', isDfu: false, usbPath: null } });
   assert.equal(await w.text('.screen__title'), T.progress);
+  // Named by the firmware's answer, which told what the boot loader could not; no list, one controller.
+  assert.deepEqual(await w.caption(), { name: 'Kelo Lumo · K0042', notice: '' });
   assert.deepEqual(await w.page.locator('.step-row__text').allInnerTexts(), T.steps);
   assert.equal(await w.steps(), 'Progress Pending Pending');
   assert.equal(await w.ledClasses(), 'kelo__led-1--OFF kelo__led-2--OFF kelo__led-3--OFF kelo__led-4--OFF');
@@ -176,12 +182,140 @@ async function fullReset(context, url, { language, width, height }) {
   await w.waitForState('completed');
   assert.equal(await w.text('.screen__title'), T.completed);
   assert.equal(await w.actionBar(), 'empty');
+  assert.deepEqual(await w.caption(), { name: 'Kelo Lumo · K0042', notice: '' });
   await w.shot('15-completed');
+  // With no place known, every command goes as it always did: to the first controller listed.
+  for (const cmd of ['find_device', 'install_setup', 'install_program']) {
+    assert.ok((await w.callArgs(cmd)).every((args) => Object.keys(args).length === 0), `${cmd} without a place`);
+  }
 
   assert.deepEqual(dedupe(w.states), [
     'splash', 'kelo-drivers-install', 'connect-usb', 'reset', 'boot-mode', 'boot-mode-manual', 'flash-firmware', 'configuration',
     'boot-mode-manual', 'flash-firmware', 'configuration', 'boot-mode-manual', 'flash-firmware', 'configuration', 'completed',
   ]);
+  assert.deepEqual(w.problems, []);
+  await w.page.close();
+}
+
+const LUMO = { usbPath: '1-4.2', serial: 'KV-000001' };
+const VANTA = { usbPath: '1-1', serial: 'KV-000002', deviceType: 'Vanta' };
+
+/**
+ * A reset of the controller found first, with the host modelling the bus: the progress and
+ * completion screens name it, say so when others are attached, and nothing but it is touched.
+ */
+async function namedReset(context, url, { language, width, height, bus, shots }) {
+  const T = TEXTS[language];
+  const [mine, ...others] = bus;
+  const count = bus.length;
+  const name = `Kelo Lumo ${mine.serial}`;
+  const w = await openWizard(context, url, {
+    language,
+    width,
+    height,
+    bus,
+    answers: {
+      get_language: [{ ok: LOCALES[language] }],
+      has_kelo_drivers: [{ ok: true }],
+      install_setup: ['hold'],
+      install_program: ['hold'],
+    },
+  });
+  await w.press(T.start);
+  await w.waitForState('flash-firmware');
+  await w.waitForHeld('install_setup');
+  // Alone, it is named under the drawing; with others, one line says so and names it within.
+  const caption = count > 1 ? { name, notice: T.severalAttached(count, name) } : { name: `Kelo Lumo · ${mine.serial}`, notice: '' };
+  assert.deepEqual(await w.caption(), caption);
+  await w.settle('install_setup', { ok: null });
+  await w.waitForState('configuration');
+  await w.waitForHeld('install_program');
+  for (const status of ['MemoryInitStart', 'MemoryInitSuccess', 'FirmwareInstallStart']) await w.emit(status);
+  await w.page.waitForFunction(() => document.querySelectorAll('.step-row[data-status="Success"]').length === 2);
+  assert.equal(await w.steps(), 'Success Success Progress');
+  assert.deepEqual(await w.caption(), caption);
+  await w.assertReadableWhole();
+  await w.shot(shots.progress);
+  for (const status of ['FirmwareInstallSuccess', 'InitComplete']) await w.emit(status);
+  await w.settle('install_program', { ok: null });
+
+  await w.waitForState('completed');
+  assert.equal(await w.text('.screen__title'), T.completed);
+  assert.deepEqual(await w.caption(), { ...caption, notice: count > 1 ? T.severalAttachedDone(count, name) : '' });
+  await w.assertReadableWhole();
+  await w.shot(shots.completed);
+
+  // Counted once, then only the controller at its place was asked, switched and written.
+  assert.deepEqual(await w.callArgs('list_devices'), [{}]);
+  assert.deepEqual(await w.callArgs('find_device'), [{}, { usbPath: mine.usbPath }]);
+  assert.deepEqual((await w.callArgs('enter_boot_mode')).map((args) => args.port.usbPath), [mine.usbPath]);
+  assert.deepEqual(await w.callArgs('install_setup'), [{ usbPath: mine.usbPath }]);
+  assert.deepEqual(await w.callArgs('install_program'), [{ usbPath: mine.usbPath }]);
+  const modes = await w.host(() => window.__fakeHost.bus.map((c) => `${c.usbPath} ${c.isDfu ? 'boot loader' : 'normal'}`));
+  assert.deepEqual(modes, [`${mine.usbPath} boot loader`, ...others.map((c) => `${c.usbPath} normal`)]);
+  assert.deepEqual(dedupe(w.states), ['splash', 'connect-usb', 'boot-mode', 'flash-firmware', 'configuration', 'completed']);
+  assert.deepEqual(w.problems, []);
+  await w.page.close();
+}
+
+/**
+ * A controller found in its boot loader that comes back there after the press of its reset
+ * button (it has no program to start): the setup image goes to it at once. Its program image
+ * then does not start, and although install_program ends without an error the wizard does not
+ * claim success: row 3 failed, Try again.
+ */
+async function strandedController(context, url, { language, width, height }) {
+  const T = TEXTS[language];
+  const place = '1-3';
+  const w = await openWizard(context, url, {
+    language,
+    width,
+    height,
+    bus: [{ usbPath: place, serial: 'KV-000007', isDfu: true, stranded: true }],
+    answers: {
+      get_language: [{ ok: LOCALES[language] }],
+      has_kelo_drivers: [{ ok: true }],
+      install_setup: ['hold'],
+      install_program: ['hold'],
+    },
+  });
+  await w.press(T.start);
+  await w.waitForState('reset');
+  await w.waitForRestartCall(place);
+  assert.equal(await w.text('.screen__title'), T.reset);
+  assert.deepEqual(await w.callArgs('wait_for_restart'), [{ port: { portName: '/dev/ttyACM1', isDfu: true, usbPath: place } }]);
+  await w.pressReset(place);
+
+  await w.waitForState('flash-firmware');
+  await w.waitForHeld('install_setup');
+  // The host waited for the restart: no find poll meanwhile, and no switch into the boot loader.
+  assert.deepEqual(await w.callArgs('find_device'), [{}]);
+  assert.deepEqual(await w.callArgs('enter_boot_mode'), []);
+  // Its boot loader tells neither type nor serial: the place names it.
+  assert.deepEqual(await w.caption(), { name: 'Kelo · USB 1-3', notice: '' });
+  await w.shot('stranded-flash-firmware');
+  await w.settle('install_setup', { ok: null });
+
+  await w.waitForState('configuration');
+  await w.waitForHeld('install_program');
+  for (const status of ['MemoryInitStart', 'MemoryInitSuccess', 'FirmwareInstallStart', 'FirmwareInstallError']) await w.emit(status);
+  await w.settle('install_program', { ok: null });
+  await w.waitForAnswer('install_program');
+  assert.equal(w.states.includes('completed'), false, `states: ${w.states.join(' > ')}`);
+  assert.equal(await w.text('.screen__title'), T.progress);
+  assert.equal(await w.steps(), 'Success Success Error');
+  assert.equal(await w.actionBar(), T.retry);
+  await w.shot('stranded-program-not-started');
+
+  // Try again: still in its boot loader, it takes the setup image again, at the same place.
+  await w.press(T.retry);
+  await w.waitForState('boot-mode-manual');
+  await w.waitForState('flash-firmware');
+  await w.waitForHeld('install_setup');
+  assert.deepEqual(await w.callArgs('find_device'), [{}, { usbPath: place }]);
+  assert.deepEqual(await w.callArgs('install_setup'), [{ usbPath: place }, { usbPath: place }]);
+  assert.deepEqual(await w.callArgs('install_program'), [{ usbPath: place }]);
+  assert.deepEqual(dedupe(w.states), ['splash', 'connect-usb', 'reset', 'flash-firmware', 'configuration', 'boot-mode-manual', 'flash-firmware']);
   assert.deepEqual(w.problems, []);
   await w.page.close();
 }
@@ -313,6 +447,15 @@ for (const language of ['it', 'en']) {
     const tag = `${language} ${size.width}x${size.height}`;
     tests.push({ name: `full reset with failures and retries, ${tag}`, run: (context, url) => fullReset(context, url, options) });
     tests.push({ name: `frame and screen sizes, ${tag}`, run: (context, url) => measures(context, url, options) });
+    tests.push({
+      name: `the controller named on progress and completion, ${tag}`,
+      run: (context, url) => namedReset(context, url, { ...options, bus: [LUMO], shots: { progress: 'named-progress', completed: 'named-completed' } }),
+    });
+    tests.push({
+      name: `two controllers attached, only the first one reset, ${tag}`,
+      run: (context, url) => namedReset(context, url, { ...options, bus: [LUMO, VANTA], shots: { progress: 'several-progress', completed: 'several-completed' } }),
+    });
   }
+  tests.push({ name: `stranded controller, ${language}`, run: (context, url) => strandedController(context, url, { language, ...SIZES[0] }) });
   tests.push({ name: `refused driver installation, ${language}`, run: (context, url) => driversRefused(context, url, { language, ...SIZES[0] }) });
 }

@@ -10,7 +10,8 @@ export const SHOT_DIR = process.env.SHOT_DIR ?? fileURLToPath(new URL('../test-r
 // Colour contrast is the palette's, which the look fixes; nothing else is let through.
 const IGNORED_RULES = new Set(['color-contrast']);
 
-export async function openWizard(context, url, { language, width, height, answers }) {
+/** `bus`: controllers the fake host models (see fakeHost.js attach); none by default. */
+export async function openWizard(context, url, { language, width, height, answers, bus = [] }) {
   const page = await context.newPage();
   await page.setViewportSize({ width, height });
   const states = [];
@@ -22,9 +23,13 @@ export async function openWizard(context, url, { language, width, height, answer
   page.on('pageerror', (error) => problems.push(error.message));
   page.on('requestfailed', (request) => problems.push(`request failed: ${request.url()}`));
   await page.addInitScript({ path: FAKE_HOST });
-  await page.addInitScript((initial) => {
-    window.__fakeHost.answers = initial;
-  }, answers);
+  await page.addInitScript(
+    ([initial, controllers]) => {
+      window.__fakeHost.answers = initial;
+      for (const controller of controllers) window.__fakeHost.attach(controller);
+    },
+    [answers, bus],
+  );
   await page.goto(url);
   const tag = `${language}-${width}x${height}`;
   return new WizardPage(page, states, problems, tag);
@@ -53,6 +58,27 @@ export class WizardPage {
 
   emit(status) {
     return this.host((s) => window.__fakeHost.emit('install-status', s), status);
+  }
+
+  /** The arguments of every call of the command so far, in order. */
+  callArgs(cmd) {
+    return this.host((c) => window.__fakeHost.calls.filter((call) => call.cmd === c).map((call) => call.args), cmd);
+  }
+
+  /** Waits until the answer to a held call reached the page, and the page drew what followed. */
+  async waitForAnswer(cmd) {
+    await this.page.waitForFunction((c) => window.__fakeHost.answered.includes(c), cmd);
+    await this.page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+  }
+
+  /** The user presses the controller's reset button once. */
+  pressReset(usbPath) {
+    return this.host((path) => window.__fakeHost.pressReset(path), usbPath);
+  }
+
+  /** Waits until a wait_for_restart call waits for the controller at that place. */
+  async waitForRestartCall(usbPath) {
+    await this.page.waitForFunction((path) => window.__fakeHost.restarts.some((wait) => wait.usbPath === path), usbPath);
   }
 
   /** Waits until the call is held by the fake host, so that it can be settled. */
@@ -86,7 +112,7 @@ export class WizardPage {
   /**
    * Every screen: no serious or critical axe-core violation (colour contrast aside: the palette
    * decides it), the focus on the primary button or else the screen's title, and the live
-   * region saying the title and the step rows.
+   * region saying the title, the controller's caption and the step rows.
    */
   async checkAccessibility(name) {
     const root = await this.page.locator('#root').innerHTML();
@@ -110,6 +136,9 @@ export class WizardPage {
     const said = await this.page.locator('[role="status"][aria-live="polite"]').innerText();
     const title = await this.text('.screen__title');
     if (!said.startsWith(title.trim())) throw new Error(`${this.tag} ${name}: the live region says "${said}"`);
+    for (const caption of await this.page.locator('.controller-caption').allTextContents()) {
+      if (!said.includes(caption.trim().replace(/[.]$/, ''))) throw new Error(`${this.tag} ${name}: the live region misses "${caption}"`);
+    }
     for (const row of await this.page.locator('.step-row').allTextContents()) {
       if (!said.includes(row.trim())) throw new Error(`${this.tag} ${name}: the live region misses "${row}"`);
     }
@@ -121,6 +150,39 @@ export class WizardPage {
 
   async steps() {
     return this.page.locator('.step-row').evaluateAll((rows) => rows.map((row) => row.dataset.status).join(' '));
+  }
+
+  /** The line naming the controller under the drawing, and the notice under it ('' when none). */
+  async caption() {
+    return this.page.locator('.controller-caption').evaluate((caption) => ({
+      name: caption.querySelector('.controller-caption__name')?.textContent ?? '',
+      notice: caption.querySelector('.controller-caption__notice')?.textContent ?? '',
+    }));
+  }
+
+  /**
+   * The screen is read whole without scrolling: the content area does not scroll, and its
+   * title, caption and step rows lie inside it, none drawn over another.
+   */
+  async assertReadableWhole() {
+    const problems = await this.page.evaluate(() => {
+      const area = document.querySelector('.app-content').getBoundingClientRect();
+      const content = document.querySelector('.app-content');
+      const found = [];
+      if (content.scrollHeight > content.clientHeight) found.push(`the content scrolls (${content.scrollHeight} > ${content.clientHeight})`);
+      const parts = [...document.querySelectorAll('.screen__titles, .drawing, .controller-caption > *, .step-row')];
+      let above = area.top;
+      for (const part of parts) {
+        const box = part.getBoundingClientRect();
+        const name = part.className.baseVal ?? part.className;
+        if (box.top < above - 0.5) found.push(`${name} overlaps what is above it`);
+        if (box.bottom > area.bottom + 0.5) found.push(`${name} ends below the content area`);
+        if (box.left < area.left || box.right > area.right + 0.5) found.push(`${name} is wider than the content area`);
+        above = box.bottom;
+      }
+      return found;
+    });
+    if (problems.length > 0) throw new Error(`${this.tag}: ${problems.join('; ')}`);
   }
 
   async ledClasses() {

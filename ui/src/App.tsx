@@ -5,6 +5,7 @@ import { TranslateContext } from './i18n/I18n';
 import { chooseLanguage } from './i18n/language';
 import { spoken } from './i18n/spoken';
 import { progressTexts } from './i18n/progressTexts';
+import { controllerTexts } from './i18n/controllerTexts';
 import { createTranslate, dictionaries, type Translate } from './i18n/translate';
 
 /** Draws nothing until the host has told the language; then the wizard starts. */
@@ -16,7 +17,12 @@ export function App({ bridge }: { bridge: Bridge }) {
       document.documentElement.lang = language;
       if (live)
         setTranslate(() =>
-          createTranslate({ ...dictionaries[language], ...spoken[language], ...progressTexts[language] }),
+          createTranslate({
+            ...dictionaries[language],
+            ...spoken[language],
+            ...progressTexts[language],
+            ...controllerTexts[language],
+          }),
         );
     });
     return () => {

@@ -1,5 +1,8 @@
 import { describe, expect, it } from 'vitest';
+import { controllerTexts } from '../src/i18n/controllerTexts';
 import { chooseLanguage, languageOfLocale } from '../src/i18n/language';
+import { progressTexts } from '../src/i18n/progressTexts';
+import { spoken } from '../src/i18n/spoken';
 import { createTranslate, dictionaries } from '../src/i18n/translate';
 import { yearText } from '../src/view/yearText';
 import { ScriptedBridge, type Answer } from './scriptedBridge';
@@ -49,6 +52,35 @@ describe('texts', () => {
     ['en', 'toString', [], '[toString]'],
   ] as const)('%s %s', (language, key, args, text) => {
     expect(createTranslate(dictionaries[language])(key, ...args)).toBe(text);
+  });
+
+  // The texts added beside the table: the same keys in both languages, the same placeholders,
+  // and none of them taking a key of the table or of another addition.
+  it.each([
+    ['controller', controllerTexts],
+    ['progress', progressTexts],
+    ['spoken', spoken],
+  ] as const)('the %s texts hold the same keys and placeholders in both languages', (_, texts) => {
+    const placeholders = (text: string) => (text.match(/\{\d\}/g) ?? []).sort().join('');
+    const keys = Object.keys(texts.en).sort();
+    expect(Object.keys(texts.it).sort()).toEqual(keys);
+    for (const key of keys) {
+      const en = (texts.en as Record<string, string>)[key];
+      const it = (texts.it as Record<string, string>)[key];
+      expect(it.trim(), key).not.toBe('');
+      expect(placeholders(it), key).toBe(placeholders(en));
+    }
+    const others = [dictionaries.en, controllerTexts.en, progressTexts.en, spoken.en].filter((other) => other !== texts.en);
+    for (const other of others) expect(keys.filter((key) => Object.hasOwn(other, key))).toEqual([]);
+  });
+
+  it.each([
+    ['en', 'keloControllerSeveralAttached', [2, 'Kelo Lumo KV-000001'], '2 controllers are attached: resetting Kelo Lumo KV-000001 only.'],
+    ['it', 'keloControllerSeveralAttached', [2, 'Kelo Lumo KV-000001'], 'Sono collegati 2 controller: il reset riguarda solo Kelo Lumo KV-000001.'],
+    ['it', 'keloControllerSeveralAttachedDone', [3, 'Kelo Vanta KV-000002'], 'Dei 3 controller collegati, è stato reimpostato solo Kelo Vanta KV-000002.'],
+    ['it', 'keloControllerSerialUnknown', [], 'numero di serie sconosciuto'],
+  ] as const)('%s %s', (language, key, args, text) => {
+    expect(createTranslate(controllerTexts[language])(key, ...args)).toBe(text);
   });
 
   it('keeps a placeholder that has no argument', () => {

@@ -77,12 +77,14 @@ export class ScriptedBridge implements Bridge {
   }
 }
 
-export const normalPort = { portName: 'COM7', isDfu: false };
-export const bootPort = { portName: 'COM9', isDfu: true };
-const info = (isDfu: boolean) => ({
+export const PLACE = '1-4.2';
+export const normalPort = { portName: 'COM7', isDfu: false, usbPath: PLACE };
+export const bootPort = { portName: 'COM9', isDfu: true, usbPath: PLACE };
+// The firmware tells type and serial; the boot loader neither.
+export const info = (isDfu: boolean, serial = 'KV-000001') => ({
   deviceModel: 'Kelo',
   deviceType: isDfu ? 'Unknown' : 'Lumo',
-  serial: 'A1B2',
+  serial: isDfu ? '-' : serial,
   status: isDfu ? 'Unknown' : 'NotConfigured',
   version: null,
   updatedAt: null,

@@ -1,6 +1,10 @@
 import { describe, expect, it } from 'vitest';
 import { INSTALL_STATUSES, type InstallStatus } from '../src/machine/device';
 import { initialContext, type FlashSetupStatus, type WizardContext, type WizardStateName } from '../src/machine/wizardMachine';
+import { controllerTexts } from '../src/i18n/controllerTexts';
+import { createTranslate } from '../src/i18n/translate';
+import type { DeviceInfo } from '../src/machine/device';
+import { controllerLabels, severalAttachedNotice } from '../src/view/controllerName';
 import { actionBar, ledStates, splashSubtitleKey, stepStatuses } from '../src/view/rules';
 
 describe('step statuses', () => {
@@ -91,5 +95,34 @@ describe('welcome subtitle', () => {
     ['kelo-drivers-install', null, 'splashSubtitleDrivers'],
   ])('%s with drivers %s: %s', (state, drivers, key) => {
     expect(splashSubtitleKey(state, drivers)).toBe(key);
+  });
+});
+
+describe('naming the controller', () => {
+  const t = createTranslate(controllerTexts.en);
+  const described = (deviceType: string, serial: string): DeviceInfo => ({ deviceModel: 'Kelo', deviceType, serial, status: 'NotConfigured' });
+
+  it.each<[string, DeviceInfo | null, string | null, string, string]>([
+    ['model, type and serial', described('Lumo', 'KV-000001'), '1-4.2', 'Kelo Lumo · KV-000001', 'Kelo Lumo KV-000001'],
+    ['another type', described('Ostrix', 'KV-000123'), null, 'Kelo Ostrix · KV-000123', 'Kelo Ostrix KV-000123'],
+    ['no serial: by its place', described('Lumo', '-'), '1-4.2', 'Kelo Lumo · USB 1-4.2', 'Kelo Lumo (USB 1-4.2)'],
+    ['its boot loader: no type either', described('Unknown', '-'), '2-1', 'Kelo · USB 2-1', 'Kelo (USB 2-1)'],
+    ['neither serial nor place', described('Vanta', ''), null, 'Kelo Vanta · serial number unknown', 'Kelo Vanta'],
+    ['no description', null, '1-1', 'KELO Vostrel · USB 1-1', 'KELO Vostrel (USB 1-1)'],
+  ])('%s', (_, info, usbPath, caption, inSentence) => {
+    expect(controllerLabels({ info, usbPath }, t)).toEqual({ caption, inSentence });
+  });
+
+  const lumo = described('Lumo', 'KV-000001');
+  it.each<[string, string | null, number, boolean, string | null]>([
+    ['alone', '1-4.2', 1, false, null],
+    ['not counted', '1-4.2', 0, false, null],
+    ['alone, done', '1-4.2', 1, true, null],
+    ['with another', '1-4.2', 2, false, '2 controllers are attached: resetting |Kelo Lumo KV-000001| only.'],
+    ['with two others, done', '1-4.2', 3, true, 'Of the 3 controllers attached, only |Kelo Lumo KV-000001| was reset.'],
+    ['with another, no place known', null, 2, false, '2 controllers are attached: keep only |Kelo Lumo KV-000001| plugged in.'],
+    ['with another, no place known, done', null, 2, true, null],
+  ])('several attached: %s', (_, usbPath, attached, done, notice) => {
+    expect(severalAttachedNotice({ info: lumo, usbPath }, attached, done, t)?.join('|') ?? null).toBe(notice);
   });
 });

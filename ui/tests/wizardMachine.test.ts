@@ -1,8 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createActor } from 'xstate';
-import { createWizardMachine, type WizardEvent } from '../src/machine/wizardMachine';
+import { createWizardMachine, type WizardContext, type WizardEvent } from '../src/machine/wizardMachine';
 import { traceStates } from '../src/machine/stateTrace';
-import { bootPort, foundBoot, foundNormal, normalPort, notFound, ScriptedBridge, type Answer } from './scriptedBridge';
+import { actionBar, stepStatuses } from '../src/view/rules';
+import { bootPort, foundBoot, foundNormal, info, normalPort, notFound, PLACE, ScriptedBridge, type Answer } from './scriptedBridge';
 
 beforeEach(() => {
   vi.useFakeTimers();
@@ -33,10 +34,11 @@ async function startWizard(bridge: ScriptedBridge) {
   return { actor, visited, send, stop, state: () => actor.getSnapshot() };
 }
 
-// A controller that is found in normal mode, switches into boot mode and takes the setup image.
+// A controller that is found in normal mode, alone, switches into boot mode and takes the setup image.
 const happyPath = (): Record<string, Answer | Answer[]> => ({
   has_kelo_drivers: { ok: true },
   find_device: foundNormal,
+  list_devices: { ok: [foundNormal.ok] },
   enter_boot_mode: { ok: bootPort },
   install_setup: { ok: null },
   install_program: 'pending',
@@ -131,7 +133,8 @@ describe('finding the controller and entering boot mode', () => {
     expect(bridge.calls.find((call) => call.cmd === 'enter_boot_mode')?.args).toEqual({ port: normalPort });
   });
 
-  it('reset waits for normal mode, pausing 250 ms after every answer in the wrong mode', async () => {
+  // An older host: no wait_for_restart, so the page polls for normal mode as it always did.
+  it('reset without wait_for_restart waits for normal mode, pausing 250 ms after every answer in the wrong mode', async () => {
     const bridge = new ScriptedBridge({
       ...happyPath(),
       find_device: [foundBoot, foundBoot, foundBoot, notFound, foundNormal],
@@ -248,7 +251,9 @@ describe('rewriting the controller', () => {
 
   it.each([
     { name: 'success', events: ['MemoryInitStart', 'MemoryInitSuccess', 'FirmwareInstallStart', 'FirmwareInstallSuccess', 'InitComplete'], result: { ok: null }, state: 'completed', status: 'InitComplete' },
-    { name: 'FirmwareInstallError, then success', events: ['MemoryInitSuccess', 'FirmwareInstallStart', 'FirmwareInstallError'], result: { ok: null }, state: 'completed', status: 'FirmwareInstallError' },
+    { name: 'FirmwareInstallError, then success', events: ['MemoryInitSuccess', 'FirmwareInstallStart', 'FirmwareInstallError'], result: { ok: null }, state: 'configuration', status: 'FirmwareInstallError' },
+    { name: 'MemoryInitError, then success', events: ['MemoryInitStart', 'MemoryInitError'], result: { ok: null }, state: 'configuration', status: 'MemoryInitError' },
+    { name: 'Error reported, then success', events: ['FirmwareInstallStart', 'Error'], result: { ok: null }, state: 'configuration', status: 'Error' },
     { name: 'failure after FirmwareInstallError', events: ['FirmwareInstallStart', 'FirmwareInstallError'], result: { fail: 'Timeout' }, state: 'configuration', status: 'Error' },
     { name: 'failure after MemoryInitError', events: ['MemoryInitStart', 'MemoryInitError'], result: { fail: 'Timeout' }, state: 'configuration', status: 'Error' },
     { name: 'still running', events: ['CryptochipInitStart', 'CryptochipInitError'], result: null, state: 'configuration', status: 'CryptochipInitError' },
@@ -259,6 +264,20 @@ describe('rewriting the controller', () => {
     await settled();
     expect(wizard.state().value).toBe(state);
     expect(wizard.state().context.flashProgramStatus).toBe(status);
+  });
+
+  it('after FirmwareInstallError and a successful end, the program row failed and Try again leads on', async () => {
+    const { bridge, wizard } = await wizardInConfiguration({ find_device: [foundNormal, foundNormal, foundBoot] });
+    for (const value of ['MemoryInitSuccess', 'FirmwareInstallStart', 'FirmwareInstallError']) bridge.emit('install-status', value);
+    bridge.settle('install_program', { ok: null });
+    await settled();
+    const { context } = wizard.state();
+    expect(wizard.state().value).toBe('configuration');
+    expect(stepStatuses(context.flashSetupStatus, context.flashProgramStatus)).toEqual(['Success', 'Success', 'Error']);
+    expect(actionBar('configuration', context)).toMatchObject({ kind: 'button', event: 'RETRY' });
+    await wizard.send({ type: 'RETRY' });
+    expect(wizard.visited.slice(-3)).toEqual(['boot-mode-manual', 'flash-firmware', 'configuration']);
+    expect(wizard.state().context.flashProgramStatus).toBe('Unknown');
   });
 
   it('ignores progress values it does not know', async () => {
@@ -297,6 +316,201 @@ describe('rewriting the controller', () => {
     expect(wizard.state().context.flashSetupStatus).toBe('success');
     expect(bridge.count('install_setup')).toBe(2);
     expect(bridge.count('install_program')).toBe(2);
+  });
+});
+
+// A controller found in its boot loader: after one press of its reset button, wait_for_restart
+// tells in which mode it came back.
+describe('the restart after the reset button', () => {
+  it.each<{ name: string; restart: Answer; path: string[]; finds: number; enters: number; port: unknown }>([
+    {
+      name: 'back in normal mode: into the boot loader as usual',
+      restart: foundNormal,
+      path: ['reset', 'boot-mode', 'flash-firmware', 'configuration'],
+      finds: 2,
+      enters: 1,
+      port: bootPort,
+    },
+    {
+      name: 'back in its boot loader (stranded): the setup image at once',
+      restart: foundBoot,
+      path: ['reset', 'flash-firmware', 'configuration'],
+      finds: 1,
+      enters: 0,
+      port: bootPort,
+    },
+    {
+      name: 'wait_for_restart failing: the find poll for normal mode',
+      restart: { fail: 'Command wait_for_restart not found' },
+      path: ['reset', 'boot-mode', 'flash-firmware', 'configuration'],
+      finds: 3,
+      enters: 1,
+      port: bootPort,
+    },
+    {
+      name: 'wait_for_restart answering something else: the find poll for normal mode',
+      restart: { ok: 'restarted' },
+      path: ['reset', 'boot-mode', 'flash-firmware', 'configuration'],
+      finds: 3,
+      enters: 1,
+      port: bootPort,
+    },
+  ])('$name', async ({ restart, path, finds, enters, port }) => {
+    const bridge = new ScriptedBridge({ ...happyPath(), find_device: [foundBoot, foundNormal], wait_for_restart: restart });
+    const wizard = await startWizard(bridge);
+    await wizard.send({ type: 'NEXT' });
+    expect(wizard.visited).toEqual(['splash', 'connect-usb', ...path]);
+    expect(bridge.calls.filter((call) => call.cmd === 'wait_for_restart')).toEqual([{ cmd: 'wait_for_restart', args: { port: bootPort } }]);
+    expect(bridge.count('find_device')).toBe(finds);
+    expect(bridge.count('enter_boot_mode')).toBe(enters);
+    expect(wizard.state().context.port).toEqual(port);
+  });
+
+  it('waits for the restart for as long as it takes, without asking for the controller meanwhile', async () => {
+    const bridge = new ScriptedBridge({ ...happyPath(), find_device: foundBoot, wait_for_restart: 'pending' });
+    const wizard = await startWizard(bridge);
+    await wizard.send({ type: 'NEXT' });
+    await vi.advanceTimersByTimeAsync(30 * 60_000);
+    expect(wizard.state().value).toBe('reset');
+    expect(bridge.count('find_device')).toBe(1);
+    expect(bridge.count('wait_for_restart')).toBe(1);
+    bridge.settle('wait_for_restart', foundBoot);
+    await settled();
+    expect(wizard.state().value).toBe('configuration');
+  });
+});
+
+// The controller found first is the one reset: every later command names its place.
+describe('one controller from start to end', () => {
+  const olderInfo = info(false);
+  const placeless = { portName: 'COM7', isDfu: false };
+  const at = (usbPath: string | null) => (usbPath === null ? '{}' : JSON.stringify({ usbPath }));
+  const port = (p: object) => JSON.stringify({ port: p });
+
+  it.each<{ name: string; script: Record<string, Answer | Answer[]>; retry: boolean; calls: string[] }>([
+    {
+      name: 'found in normal mode, then Try again',
+      script: { find_device: [foundNormal, foundNormal, foundBoot], install_program: [{ fail: 'Timeout' }, 'pending'] },
+      retry: true,
+      calls: [
+        'find_device {}',
+        'list_devices {}',
+        `find_device ${at(PLACE)}`,
+        `enter_boot_mode ${port(normalPort)}`,
+        `install_setup ${at(PLACE)}`,
+        `install_program ${at(PLACE)}`,
+        `find_device ${at(PLACE)}`,
+        `install_setup ${at(PLACE)}`,
+        `install_program ${at(PLACE)}`,
+      ],
+    },
+    {
+      name: 'found in its boot loader, back in normal mode',
+      script: { find_device: [foundBoot, foundNormal], wait_for_restart: foundNormal },
+      retry: false,
+      calls: [
+        'find_device {}',
+        'list_devices {}',
+        `wait_for_restart ${port(bootPort)}`,
+        `find_device ${at(PLACE)}`,
+        `enter_boot_mode ${port(normalPort)}`,
+        `install_setup ${at(PLACE)}`,
+        `install_program ${at(PLACE)}`,
+      ],
+    },
+    {
+      name: 'found in its boot loader, a host that cannot wait for the restart',
+      script: { find_device: [foundBoot, foundNormal], wait_for_restart: { fail: 'Command wait_for_restart not found' } },
+      retry: false,
+      calls: [
+        'find_device {}',
+        'list_devices {}',
+        `wait_for_restart ${port(bootPort)}`,
+        `find_device ${at(PLACE)}`,
+        `find_device ${at(PLACE)}`,
+        `enter_boot_mode ${port(normalPort)}`,
+        `install_setup ${at(PLACE)}`,
+        `install_program ${at(PLACE)}`,
+      ],
+    },
+    {
+      name: 'a host that tells no place: every command as before',
+      script: {
+        find_device: [{ ok: [olderInfo, placeless] }, { ok: [olderInfo, placeless] }, { ok: [olderInfo, { ...placeless, isDfu: true }] }],
+        list_devices: { fail: 'Command list_devices not found' },
+        enter_boot_mode: { ok: { portName: 'COM9', isDfu: true } },
+        install_program: [{ fail: 'Timeout' }, 'pending'],
+      },
+      retry: true,
+      calls: [
+        'find_device {}',
+        'list_devices {}',
+        'find_device {}',
+        `enter_boot_mode ${port({ ...placeless, usbPath: null })}`,
+        'install_setup {}',
+        'install_program {}',
+        'find_device {}',
+        'install_setup {}',
+        'install_program {}',
+      ],
+    },
+  ])('$name', async ({ script, retry, calls }) => {
+    const bridge = new ScriptedBridge({ ...happyPath(), ...script });
+    const wizard = await startWizard(bridge);
+    await wizard.send({ type: 'NEXT' });
+    if (retry) await wizard.send({ type: 'RETRY' });
+    expect(wizard.state().value).toBe('configuration');
+    const made = bridge.calls.filter((call) => call.cmd !== 'has_kelo_drivers');
+    expect(made.map((call) => `${call.cmd} ${JSON.stringify(call.args)}`)).toEqual(calls);
+  });
+
+  const other = [info(false, 'KV-000002'), { portName: 'COM3', isDfu: false, usbPath: '1-1' }];
+  it.each<{ name: string; list: Answer; attached: number }>([
+    { name: 'alone', list: { ok: [foundNormal.ok] }, attached: 1 },
+    { name: 'with another one', list: { ok: [foundNormal.ok, other] }, attached: 2 },
+    { name: 'with two others, one of them unreadable', list: { ok: [other, foundNormal.ok, other, 'odd'] }, attached: 3 },
+    { name: 'an empty list (unplugged meanwhile)', list: { ok: [] }, attached: 1 },
+    { name: 'list_devices failing', list: { fail: 'Command list_devices not found' }, attached: 1 },
+    { name: 'list_devices answering something else', list: { ok: { count: 2 } }, attached: 1 },
+  ])('kept in the context, counted $name', async ({ list, attached }) => {
+    const bridge = new ScriptedBridge({ ...happyPath(), list_devices: list, enter_boot_mode: 'pending' });
+    const wizard = await startWizard(bridge);
+    expect(wizard.state().context).toMatchObject({ controller: null, attached: 0 });
+    await wizard.send({ type: 'NEXT' });
+    expect(wizard.state().value).toBe('boot-mode');
+    expect(wizard.state().context).toMatchObject({ controller: { info: info(false), usbPath: PLACE }, attached });
+    expect(bridge.calls.slice(1, 3).map((call) => call.cmd)).toEqual(['find_device', 'list_devices']);
+  });
+
+  // The boot loader tells neither type nor serial; the firmware's answer from the same place does.
+  // Seen as the reset state is left (the next commands are left open).
+  it.each<{ name: string; script: Record<string, Answer | Answer[]>; described: unknown }>([
+    {
+      name: 'back in normal mode',
+      script: { find_device: [foundBoot, foundNormal], wait_for_restart: foundNormal },
+      described: info(false),
+    },
+    { name: 'stranded', script: { find_device: foundBoot, wait_for_restart: foundBoot }, described: info(true) },
+    {
+      name: 'an answer from another place',
+      script: { find_device: [foundBoot, foundNormal], wait_for_restart: { ok: [info(false, 'KV-000002'), { ...normalPort, usbPath: '1-1' }] } },
+      described: info(true),
+    },
+    {
+      name: 'a host that tells no place',
+      script: {
+        find_device: [{ ok: [info(true), { portName: 'COM9', isDfu: true }] }, { ok: [info(false), { portName: 'COM7', isDfu: false }] }],
+      },
+      described: info(false),
+    },
+  ])('found in its boot loader, described anew: $name', async ({ script, described }) => {
+    const bridge = new ScriptedBridge({ ...happyPath(), enter_boot_mode: 'pending', install_setup: 'pending', ...script });
+    const wizard = await startWizard(bridge);
+    await wizard.send({ type: 'NEXT' });
+    expect(wizard.visited.slice(0, 3)).toEqual(['splash', 'connect-usb', 'reset']);
+    expect(['boot-mode', 'flash-firmware']).toContain(wizard.state().value);
+    const { controller } = wizard.state().context as WizardContext;
+    expect(controller?.info).toEqual(described);
   });
 });
 
@@ -357,7 +571,14 @@ describe('state trace', () => {
       '********** STATE splash',
       '********** STATE splash',
     ]);
-    expect(JSON.parse(lines[3])).toEqual({ drivers: true, port: null, flashSetupStatus: 'idle', flashProgramStatus: 'Unknown' });
+    expect(JSON.parse(lines[3])).toEqual({
+      drivers: true,
+      port: null,
+      flashSetupStatus: 'idle',
+      flashProgramStatus: 'Unknown',
+      controller: null,
+      attached: 0,
+    });
     expect(lines[3]).toContain('\n    "drivers": true');
     actor.stop();
   });

@@ -1,14 +1,18 @@
 import { useEffect, useState } from 'preact/hooks';
 
-/** What a screen reader should hear of the screen on show: its title and each step row with its status. */
+/**
+ * What a screen reader should hear of the screen on show: its title, the controller it works on
+ * (and that others are attached), and each step row with its status.
+ */
 export function screenAnnouncement(root: ParentNode): string {
   const title = root.querySelector('.screen__title')?.textContent?.trim() ?? '';
+  const controller = root.querySelector('.controller-caption')?.textContent?.trim().replace(/[.]$/, '') ?? '';
   const rows = [...root.querySelectorAll('.step-row')].map((row) => row.textContent?.trim() ?? '');
-  return [title, ...rows].filter((text) => text !== '').join('. ');
+  return [title, controller, ...rows].filter((text) => text !== '').join('. ');
 }
 
 /**
- * A polite live region that says the screen's title and its step rows whenever they change.
+ * A polite live region that says the screen's title, controller and step rows whenever they change.
  * It reads what is drawn, after each render, so that it never tells anything the screen does not show.
  */
 export function ScreenAnnouncer() {

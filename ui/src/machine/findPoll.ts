@@ -11,7 +11,7 @@ export class TaskStopped extends Error {
   }
 }
 
-function stopIfAborted(signal: AbortSignal): void {
+export function stopIfAborted(signal: AbortSignal): void {
   if (signal.aborted) throw new TaskStopped();
 }
 
@@ -29,16 +29,21 @@ function pause(ms: number, signal: AbortSignal): Promise<void> {
   });
 }
 
+/** The arguments that keep a command to the controller at one place; none when the place is unknown. */
+export const atPlace = (usbPath: string | null): { usbPath: string } | undefined =>
+  usbPath === null ? undefined : { usbPath };
+
 /**
- * Asks for a controller until one answers, pausing after every empty or failed answer.
- * It has no limit of its own: it ends with a controller or when its state is left.
+ * Asks for a controller until one answers, pausing after every empty or failed answer: the one
+ * at `usbPath` when that is known, else the first one listed. It has no limit of its own: it
+ * ends with a controller or when its state is left.
  */
-export async function findPoll(bridge: Bridge, signal: AbortSignal): Promise<FoundDevice> {
+export async function findPoll(bridge: Bridge, signal: AbortSignal, usbPath: string | null = null): Promise<FoundDevice> {
   for (;;) {
     stopIfAborted(signal);
     let answer: unknown = null;
     try {
-      answer = await bridge.invoke('find_device');
+      answer = await bridge.invoke('find_device', atPlace(usbPath));
     } catch {
       // "NotFound" and every other failure just mean: nothing yet.
     }
@@ -54,9 +59,14 @@ export async function findPoll(bridge: Bridge, signal: AbortSignal): Promise<Fou
  * same pause as an empty answer: the user may take minutes to press the button, and asking
  * as fast as the host answers would keep a core busy all that time.
  */
-export async function findDeviceInMode(bridge: Bridge, signal: AbortSignal, isDfu: boolean): Promise<FoundDevice> {
+export async function findDeviceInMode(
+  bridge: Bridge,
+  signal: AbortSignal,
+  isDfu: boolean,
+  usbPath: string | null = null,
+): Promise<FoundDevice> {
   for (;;) {
-    const found = await findPoll(bridge, signal);
+    const found = await findPoll(bridge, signal, usbPath);
     if (found[1].isDfu === isDfu) return found;
     await pause(FIND_POLL_INTERVAL_MS, signal);
   }

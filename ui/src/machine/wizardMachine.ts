@@ -1,15 +1,25 @@
-import { assign, raise, setup } from 'xstate';
+import { assign, not, raise, setup } from 'xstate';
 import type { Bridge } from '../bridge';
-import type { DevicePort, FoundDevice, InstallStatus } from './device';
-import { createTasks } from './tasks';
+import { FAILED_PROGRAM_STATUSES, knownSerial, type DeviceInfo, type DevicePort, type FoundDevice, type InstallStatus } from './device';
+import { createTasks, type Sighting } from './tasks';
 
 export type FlashSetupStatus = 'idle' | 'loading' | 'success' | 'error';
+
+/** The controller the wizard resets: the one found first, told apart from others by its place on the bus. */
+export interface Controller {
+  info: DeviceInfo | null;
+  usbPath: string | null;
+}
 
 export interface WizardContext {
   drivers: boolean | null;
   port: DevicePort | null;
   flashSetupStatus: FlashSetupStatus;
   flashProgramStatus: InstallStatus;
+  /** Set once, when "connect-usb" finds it; null before. */
+  controller: Controller | null;
+  /** How many controllers were attached when it was found; 0 before. */
+  attached: number;
 }
 
 export type WizardEvent = { type: 'NEXT' } | { type: 'RETRY' } | { type: 'UPDATE'; command: InstallStatus };
@@ -33,7 +43,12 @@ export const initialContext: WizardContext = {
   port: null,
   flashSetupStatus: 'idle',
   flashProgramStatus: 'Unknown',
+  controller: null,
+  attached: 0,
 };
+
+// Every command after the first find goes to the controller's place (when it is known).
+const place = ({ context }: { context: WizardContext }) => ({ usbPath: context.controller?.usbPath ?? null });
 
 export function createWizardMachine(bridge: Bridge) {
   return setup({
@@ -44,6 +59,16 @@ export function createWizardMachine(bridge: Bridge) {
       setDriversError: assign({ drivers: false }),
       setPort: assign({ port: (_, found: FoundDevice) => found[1] }),
       resetPort: assign({ port: null }),
+      setController: assign((_, { found: [info, port], attached }: Sighting) => ({
+        controller: { info, usbPath: port.usbPath },
+        attached,
+      })),
+      // The boot loader tells neither type nor serial: a later answer of the firmware, from
+      // the same place, describes the same controller better.
+      describeController: assign({
+        controller: ({ context: { controller } }, [info, port]: FoundDevice) =>
+          controller && port.usbPath === controller.usbPath && knownSerial(info) !== null ? { ...controller, info } : controller,
+      }),
       flashSetupLoading: assign({ flashSetupStatus: 'loading' as const }),
       flashSetupSuccess: assign({ flashSetupStatus: 'success' as const }),
       flashSetupError: assign({ flashSetupStatus: 'error' as const }),
@@ -56,6 +81,9 @@ export function createWizardMachine(bridge: Bridge) {
     guards: {
       hasDrivers: ({ context }) => context.drivers === true,
       isInBootMode: ({ context }) => context.port !== null && context.port.isDfu === true,
+      // The controller reported a failure (the program image not starting, say) even if the
+      // command then ended without an error: the reset is not done.
+      programFailed: ({ context }) => FAILED_PROGRAM_STATUSES.includes(context.flashProgramStatus),
     },
   }).createMachine({
     id: 'state-machine',
@@ -85,23 +113,48 @@ export function createWizardMachine(bridge: Bridge) {
       'connect-usb': {
         invoke: {
           src: 'findDevice',
-          onDone: { actions: [{ type: 'setPort', params: ({ event }) => event.output }, 'next'] },
+          onDone: {
+            actions: [
+              { type: 'setPort', params: ({ event }) => event.output.found },
+              { type: 'setController', params: ({ event }) => event.output },
+              'next',
+            ],
+          },
         },
         on: {
           NEXT: [{ target: 'reset', guard: 'isInBootMode' }, { target: 'boot-mode' }],
         },
       },
+      // The controller was found in its boot loader; one press of its reset button restarts it.
+      // Back in normal mode, it is switched into the boot loader as usual; back in the boot
+      // loader again, it has no program to start and takes the setup image at once.
       reset: {
         invoke: {
-          src: 'findDeviceInNormalMode',
-          onDone: { actions: [{ type: 'setPort', params: ({ event }) => event.output }, 'next'] },
+          src: 'waitForRestart',
+          input: ({ context }) => ({ ...place({ context }), port: context.port }),
+          onDone: {
+            actions: [
+              { type: 'setPort', params: ({ event }) => event.output },
+              { type: 'describeController', params: ({ event }) => event.output },
+              'next',
+            ],
+          },
         },
-        on: { NEXT: { target: 'boot-mode' } },
+        on: {
+          NEXT: [{ target: 'flash-firmware', guard: 'isInBootMode' }, { target: 'boot-mode' }],
+        },
       },
       'boot-mode': {
         invoke: {
           src: 'enterBootMode',
-          onDone: { actions: [{ type: 'setPort', params: ({ event }) => event.output }, 'next'] },
+          input: place,
+          onDone: {
+            actions: [
+              { type: 'setPort', params: ({ event }) => event.output },
+              { type: 'describeController', params: ({ event }) => event.output },
+              'next',
+            ],
+          },
           onError: { actions: ['resetPort', 'next'] },
         },
         on: {
@@ -112,6 +165,7 @@ export function createWizardMachine(bridge: Bridge) {
         entry: ['resetFlashProgramStatus'],
         invoke: {
           src: 'findDeviceInBootMode',
+          input: place,
           onDone: { actions: [{ type: 'setPort', params: ({ event }) => event.output }, 'next'] },
         },
         on: { NEXT: { target: 'flash-firmware', guard: 'isInBootMode' } },
@@ -120,6 +174,7 @@ export function createWizardMachine(bridge: Bridge) {
         entry: ['flashSetupLoading'],
         invoke: {
           src: 'flashSetup',
+          input: place,
           onDone: { actions: ['flashSetupSuccess', 'next'] },
           onError: { actions: ['flashSetupError', 'next'] },
         },
@@ -128,12 +183,13 @@ export function createWizardMachine(bridge: Bridge) {
       configuration: {
         invoke: {
           src: 'flashProgram',
-          input: ({ self }) => ({ parent: self }),
+          input: ({ context, self }) => ({ ...place({ context }), parent: self }),
           onDone: { actions: ['next'] },
           onError: { actions: ['flashProgramError'] },
         },
         on: {
-          NEXT: { target: 'completed' },
+          // After a reported failure the wizard stays here, with Try again.
+          NEXT: { target: 'completed', guard: not('programFailed') },
           UPDATE: { actions: [{ type: 'updateFlashProgramStatus', params: ({ event }) => event.command }] },
           RETRY: { target: 'boot-mode-manual' },
         },

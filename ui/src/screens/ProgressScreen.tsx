@@ -1,3 +1,4 @@
+import { ControllerCaption } from '../components/ControllerCaption';
 import { StepList, type StepProgress } from '../components/StepList';
 import { ProgressDrawing } from '../drawings/ProgressDrawing';
 import type { TextKey } from '../i18n/en';
@@ -8,10 +9,10 @@ import { ledStates, stepStatuses } from '../view/rules';
 import { durationText } from '../view/timeLeft';
 import { ScreenTitles } from './ScreenTitles';
 
-/** The three reset steps and the controller's LEDs, following the installation's progress. */
 // The rows whose work is writing an image: row 1 the setup image, row 3 the program image.
 const IMAGE_ROW = { setup: 0, program: 2 } as const;
 
+/** The three reset steps and the controller's LEDs, following the installation's progress, and which controller it is. */
 export function ProgressScreen({ context, flash }: { context: WizardContext; flash?: FlashView | null }) {
   const t = useTranslate();
   const { flashSetupStatus, flashProgramStatus } = context;
@@ -27,7 +28,10 @@ export function ProgressScreen({ context, flash }: { context: WizardContext; fla
   return (
     <section class="screen screen--progress">
       <ScreenTitles title={t('keloConfigurationTitle')} subtitle={t('keloConfigurationSubtitle')} />
-      <ProgressDrawing leds={ledStates(flashSetupStatus, flashProgramStatus)} label={t('keloConfigurationTitle')} />
+      <figure class="screen__figure">
+        <ProgressDrawing leds={ledStates(flashSetupStatus, flashProgramStatus)} label={t('keloConfigurationTitle')} />
+        <ControllerCaption controller={context.controller} attached={context.attached} done={false} />
+      </figure>
       <StepList
         steps={texts.map((key, index) => ({ text: t(key), status: statuses[index], progress: progress(index) }))}
       />

@@ -29,6 +29,6 @@ export function Screen({
     case 'progress':
       return <ProgressScreen context={context} flash={flash} />;
     case 'completion':
-      return <CompletionScreen />;
+      return <CompletionScreen context={context} />;
   }
 }

@@ -1,4 +1,4 @@
-import type { InstallStatus } from '../machine/device';
+import { FAILED_PROGRAM_STATUSES, type InstallStatus } from '../machine/device';
 import type { FlashSetupStatus, WizardContext, WizardStateName } from '../machine/wizardMachine';
 import type { TextKey } from '../i18n/en';
 
@@ -70,8 +70,7 @@ const waitingStates: WizardStateName[] = ['connect-usb', 'reset', 'boot-mode', '
 
 export function retryOffered(state: WizardStateName, context: WizardContext): boolean {
   if (state !== 'configuration') return false;
-  const failed: InstallStatus[] = ['MemoryInitError', 'FirmwareInstallError', 'Error'];
-  return context.flashSetupStatus === 'error' || failed.includes(context.flashProgramStatus);
+  return context.flashSetupStatus === 'error' || FAILED_PROGRAM_STATUSES.includes(context.flashProgramStatus);
 }
 
 /** The one element of the action bar, by the first rule that holds. */
