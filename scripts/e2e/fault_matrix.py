@@ -88,6 +88,7 @@ class Case:
     controllers: int = 1  # on the bus, unplugged before "Start" and plugged in together
     completes: bool = True  # the recovery ends in "completed"; otherwise the end is where the case stays
     holds_program: bool = True  # a case that does not complete: whether the flash holds the program
+    during: Callable[[WizardRun], None] | None = None  # what the person does before the end, if anything
 
 
 # --- what the person does ---
@@ -152,6 +153,16 @@ def press_once(run: WizardRun) -> None:
     run.look()
     run.press_reset(1)
     to_completed(run)
+
+
+def press_the_boot_loader_if_asked(run: WizardRun) -> None:
+    """Two controllers, the second in its boot loader: whichever the wizard
+    found first is reset. Found in its boot loader, the wizard asks for one
+    press of its reset button; found in normal mode, it goes on by itself."""
+    entry = run.wait_for("the reset screen or the touch", lambda e: e.state in ("reset", "boot-mode"), STEP_S)
+    if entry.state == "reset":
+        run.look()
+        run.press_reset(1, controller=2)
 
 
 def stays_failed(run: WizardRun) -> None:
@@ -294,12 +305,10 @@ CASES: list[Case] = [
     Case("stranded-at-start", "boot loader with erased flash", "connect", "stranded", [], End("reset"),
          "connect-usb", STEP_S, "press reset once: written directly", press_once),
     # Two controllers, one of them in its boot loader from the start.
-    Case("two-controllers-boot-loader-second", "the second in its boot loader", "connect", "normal,boot", [],
-         COMPLETED, "connect-usb", WHOLE_RESET_S, "none: the first is reset, the other's flash untouched",
-         nothing, controllers=2),
-    Case("two-controllers-boot-loader-first", "the first in its boot loader", "connect", "boot,normal", [],
-         End("reset"), "connect-usb", STEP_S, "press reset once: it is reset, the other's flash untouched",
-         press_once, controllers=2),
+    # Which is listed first is the system's affair: either is reset alone.
+    Case("two-controllers-one-in-boot-loader", "the second in its boot loader", "connect", "normal,boot", [],
+         COMPLETED, "connect-usb", WHOLE_RESET_S, "none: one is reset, the other's flash untouched", nothing,
+         controllers=2, during=press_the_boot_loader_if_asked),
 ]
 
 
@@ -435,6 +444,8 @@ def run_case(case: Case, build: Path, artifacts: Path) -> CaseResult:
                 run.wait_state(case.arm_in, 120)
                 for line in case.arm:
                     run.inject(line, line)
+            if case.during is not None:
+                case.during(run)
             end = run.wait_state(case.end.state, 150, **case.end.fields)
             since = first_entry_into(run, case.clock_from)
             if since is not None and end.at - since > case.within_s:

@@ -303,10 +303,11 @@ class WizardRun:
         self.options.echo(f"{self.elapsed():6.1f} s  >> the user presses \"{label}\"")
         self._display.click(window, *where)
 
-    def press_reset(self, times: int) -> None:
-        """The user presses the emulated controller's reset button."""
+    def press_reset(self, times: int, controller: int = 1) -> None:
+        """The user presses the reset button of the controller on hub port `controller`."""
         words = "once" if times == 1 else "twice" if times == 2 else f"{times} times"
-        self._tell_controller(f"press-reset {times}", f"presses the controller's reset button {words}")
+        self._tell_controller(_addressed(controller, f"press-reset {times}"),
+                              f"presses {_whose(controller)} reset button {words}")
 
     def unplug(self, controller: int = 1) -> None:
         """Pulls the cable of the controller on hub port `controller` (1: the first)."""
