@@ -95,8 +95,6 @@ def touch_fails(run: WizardRun) -> None:
     run.look()
     run.press_reset(2)
     run.wait_state("flash-firmware", FIND_S)
-    if "boot-mode" in run.visited_states():
-        raise WalkFailed("the wizard tried a touch on a controller back in its boot loader")
     reach_completed(run)
 
 
@@ -142,6 +140,8 @@ def from_stranded(run: WizardRun) -> None:
     run.press_reset(1)
     # Back in its boot loader with nothing to start: written directly.
     run.wait_state("flash-firmware", FIND_S)
+    if "boot-mode" in run.visited_states():
+        raise WalkFailed("the wizard tried a touch on a controller back in its boot loader")
     reach_completed(run)
 
 
