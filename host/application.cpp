@@ -17,6 +17,7 @@
 #include "host/platform/run_log_folder.h"
 #include "host/platform/user_locale.h"
 #include "host/runtime.h"
+#include "host/window/close_guard.h"
 #include "host/window/page_bridge.h"
 #include "host/window/window_host.h"
 
@@ -80,6 +81,9 @@ void run(const assets::AssetTable& page) {
   };
   Dispatcher dispatcher(environment, log.get());
   PageBridge bridge(kApp, dispatcher, host, std::cout, std::cerr);
+  CloseGuard close_guard([&flashing] { return flashing.busy(); }, close_question_for(user_locale_name()),
+                         [&log](std::string_view text) { log->note(text); });
+  host.guard_close(close_guard);
 
   if (auto created = host.create_main_window(bridge); !created) {
     log->failure("failed to set up the application: " + created.error());

@@ -58,7 +58,10 @@ add_executable(windows_webview2_host_tests
   ${CMAKE_CURRENT_SOURCE_DIR}/windows/window_placement_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/windows/com_object_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/windows/webview2_double/webview2_double.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/windows/common_controls.rc
   ${webview2_stubs})
+set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/windows/common_controls.rc PROPERTIES
+  OBJECT_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/windows/common_controls.manifest)
 target_include_directories(windows_webview2_host_tests PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(windows_webview2_host_tests PRIVATE
   kelo_window_host kelo_test_asset_table kelo_test_build_paths GTest::gtest GTest::gtest_main GTest::gmock)

@@ -7,6 +7,7 @@
 
 #include "host/window/app_description.h"
 #include "assets/asset_table.h"
+#include "host/window/close_guard.h"
 #include "host/window/page_channel.h"
 #include "host/window/page_listener.h"
 
@@ -25,7 +26,9 @@ namespace kelo::host {
 //    (whether it came from the main frame, and the document's URI), and the
 //    page's console messages;
 //  - implement PageChannel: post to the event loop from any thread, and
-//    evaluate scripts in the page's main frame.
+//    evaluate scripts in the page's main frame;
+//  - let the window close at the user's request only when the close guard
+//    allows it, asking with the platform's own dialog (close_guard.h).
 class WindowHost : public PageChannel {
  public:
   // Creates the window app.main_window (centred, resizable, visible and
@@ -36,6 +39,10 @@ class WindowHost : public PageChannel {
   // (main_window_height) and centres it. Never fails: without a window or
   // a primary monitor it leaves the window as it is.
   virtual void fit_main_window() = 0;
+  // From now on every close of the window the user asks for goes through
+  // `guard`, which outlives the event loop; without one the window closes
+  // at once.
+  virtual void guard_close(CloseGuard& guard) = 0;
   // Runs the event loop on the calling (main) thread until the window closes.
   virtual void run_event_loop() = 0;
 };

@@ -16,7 +16,12 @@ and drives the wizard as a person would. It then checks:
   button), the recovery ends in "completed" with firmware/program.bin in the
   emulated flash; with several controllers on the bus, in the flash of exactly
   one of them, every other flash as the emulator made it;
-- no crash: the window closes and the program exits with 0.
+- no crash: the window closes and the program exits with 0, at once: with
+  nothing being written, a close never asks.
+
+Closing the window while an image is written asks first; the cases with a
+`during` act close it then (the flash work held by the emulator, so that the
+write is still running whatever the machine's speed) and answer the dialog.
 
 The last line is "matrix: N passed, N failed"; the exit code says whether all
 passed. Cases marked after_merge expect the status link to survive a pulled
@@ -88,7 +93,8 @@ class Case:
     controllers: int = 1  # on the bus, unplugged before "Start" and plugged in together
     completes: bool = True  # the recovery ends in "completed"; otherwise the end is where the case stays
     holds_program: bool = True  # a case that does not complete: whether the flash holds the program
-    during: Callable[[WizardRun], None] | None = None  # what the person does before the end, if anything
+    during: Callable[[WizardRun], None] | None = None  # what the person does once the cable is in
+    ends_program: bool = False  # the person's act ends the program; the controller stays in its boot loader
 
 
 # --- what the person does ---
@@ -176,6 +182,48 @@ def stays_failed(run: WizardRun) -> None:
     run.look()
     if "completed" in run.visited_states():
         raise WalkFailed("the wizard showed the completion screen after the failure")
+
+
+def is_setup_write(report: dict) -> bool:
+    return report.get("image") == "setup" and report.get("phase") == "write"
+
+
+def close_during_write(run: WizardRun):
+    """During the setup image's write (held by the emulator at a later block), the user
+    closes the window: the program must ask, and leave the window as it is meanwhile."""
+    run.wait_flash("the setup image's write", is_setup_write, STEP_S)
+    run.ask_to_close()
+    dialog = run.wait_close_dialog(STEP_S)
+    run.screenshot_dialog(dialog, "close-dialog")
+    if not run.window_shown() or not run.running():
+        raise WalkFailed("the window went while its dialog asked")
+    return dialog
+
+
+def keep_going(run: WizardRun) -> None:
+    # Escape, then at the next close Return ("Keep going" is the default): both keep going.
+    for closes, key in enumerate(("Escape", "Return"), 1):
+        dialog = close_during_write(run)
+        run.press_keys(dialog, key)
+        run.wait_close_dialog_gone(STEP_S)
+        run.wait_run_log("the user kept it open", closes, STEP_S)
+        if not run.running() or not run.window_shown():
+            raise WalkFailed(f"the window went after {key} in its dialog")
+    run.inject("release-work", "the flash work goes on")
+
+
+def close_anyway(run: WizardRun) -> None:
+    dialog = close_during_write(run)
+    run.press_keys(dialog, "shift+Tab", "Return")  # from "Keep going" back to "Close anyway"
+    code = run.wait_exit(STEP_S)
+    if code != 0:
+        raise WalkFailed(f"the program ended with exit code {code} after \"Close anyway\"")
+    log = run.run_log_text()
+    if "the user closed it anyway" not in log or "end: the window was closed" not in log:
+        raise WalkFailed("the run log does not say that the user closed the window anyway")
+    beyond = [r for r in run.flash_reports() if r.get("image") != "setup" or r.get("phase") == "finish"]
+    if beyond:
+        raise WalkFailed(f"the setup image's write was not cut short: {beyond[0]}")
 
 
 TOUCH, USB_OPEN, ERASE, ADDRESS, BLOCK, END_OF_IMAGE, MANIFEST = (
@@ -309,6 +357,14 @@ CASES: list[Case] = [
     Case("two-controllers-one-in-boot-loader", "the second in its boot loader", "connect", "normal,boot", [],
          COMPLETED, "connect-usb", WHOLE_RESET_S, "none: one is reset, the other's flash untouched", nothing,
          controllers=2, during=press_the_boot_loader_if_asked),
+    # The window closed during the write: the dialog asks, the user answers.
+    Case("closed-during-write", "window closed, \"Keep going\"", f"{S}: {BLOCK} 20 held", "normal",
+         ["at data-block 20 hold-work"], COMPLETED, "flash-firmware", WHOLE_RESET_S,
+         "none: the window stays, the write goes on", nothing, during=keep_going),
+    Case("closed-anyway-during-write", "window closed, \"Close anyway\"", f"{S}: {BLOCK} 20 held", "normal",
+         ["at data-block 20 hold-work"], End("flash-firmware", {"flashSetupStatus": "loading"}), "flash-firmware",
+         QUICK_S, "none: the program ends, the controller stays in its boot loader", nothing, settled=False,
+         during=close_anyway, ends_program=True),
 ]
 
 
@@ -440,12 +496,12 @@ def run_case(case: Case, build: Path, artifacts: Path) -> CaseResult:
                 for line in case.arm:
                     run.inject(line, line)
             plug_in(run, pid, controllers)
+            if case.during is not None:
+                case.during(run)
             if case.arm_in is not None:
                 run.wait_state(case.arm_in, 120)
                 for line in case.arm:
                     run.inject(line, line)
-            if case.during is not None:
-                case.during(run)
             end = run.wait_state(case.end.state, 150, **case.end.fields)
             since = first_entry_into(run, case.clock_from)
             if since is not None and end.at - since > case.within_s:
@@ -469,10 +525,12 @@ def run_case(case: Case, build: Path, artifacts: Path) -> CaseResult:
             echo(f"{run.elapsed():6.1f} s  FAILED: {failure}")
             for line in run.diagnose():
                 echo(f"{'':10}{line}")
-        code = run.close_window()
+        code = run.exit_code if case.ends_program and not run.running() else run.close_window()
         if failure is None and code != 0:
             failure = f"the program (under kelo-sim) ended with exit code {code}; see {folder / 'stderr.txt'}"
-        if failure is None and not case.completes:
+        if failure is None and case.ends_program:
+            failure = left_without_firmware(run)
+        elif failure is None and not case.completes:
             if run.last_entry() is None or run.last_entry().state != case.end.state:
                 failure = f"the case ended in {run.where()}, not in \"{case.end.state}\""
             else:
@@ -490,6 +548,18 @@ def run_case(case: Case, build: Path, artifacts: Path) -> CaseResult:
     took = time.monotonic() - started
     (folder / "case.log").write_text("\n".join(log) + "\n")
     return CaseResult(case, failure is None, failure or "passed", took, log)
+
+
+def left_without_firmware(run: WizardRun) -> str | None:
+    """The program ended during the setup image's write: neither image is whole in the flash."""
+    try:
+        torn = not run.flash_holds_image("setup.bin") and not run.flash_holds_image("program.bin")
+    except OSError as error:
+        return f"no flash dump: {error}"
+    if not torn:
+        return "the program ended during the write, yet the flash holds a whole image"
+    run.options.echo(f"{'':10}the flash holds neither image whole: the controller is left in its boot loader, its flash torn")
+    return None
 
 
 def plug_in(run: WizardRun, pid: int, controllers: range) -> None:

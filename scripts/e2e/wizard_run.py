@@ -26,6 +26,9 @@ from state_trace import TraceEntry, TraceParser, summarise
 from x_display import DisplayError, Window, XDisplay
 
 WINDOW_TITLE = "KELO Vostrel Factory Reset"
+# The dialog that asks before the window closes during a write: the window's
+# title, and this window role.
+CLOSE_DIALOG_ROLE = "close-while-writing"
 PROGRAM_START_ADDRESS = 0x08040000
 FLASH_BASE = 0x08000000
 
@@ -423,10 +426,95 @@ class WizardRun:
             self._display.close_window(self.window(timeout=5))
             self.exit_code = self._process.wait(timeout=timeout)
         except (subprocess.TimeoutExpired, WalkFailed):
+            if self.close_dialog() is not None:
+                self.options.echo(f"{'':10}a dialog asks before the window closes")
             self.options.echo(f"{'':10}the window did not close the program within {timeout:.0f} s: ending it")
             self._end_process()
         self._reader.join(timeout=10)
         return self.exit_code
+
+    # --- closing during a write ---
+
+    def ask_to_close(self) -> None:
+        """The user presses the window's close button (WM_DELETE_WINDOW) and leaves the
+        answer to the program: it may close, or ask first."""
+        self.options.echo(f"{self.elapsed():6.1f} s  >> the user closes the window")
+        self._display.close_window(self.window(timeout=5))
+
+    def window_shown(self) -> bool:
+        """Whether the program's window is still on screen."""
+        try:
+            return self._display.shown(self.window(timeout=5), WINDOW_TITLE)
+        except (DisplayError, subprocess.TimeoutExpired):
+            return False
+
+    def close_dialog(self) -> Window | None:
+        try:
+            return self._display.find_dialog(WINDOW_TITLE, CLOSE_DIALOG_ROLE)
+        except (DisplayError, subprocess.TimeoutExpired):
+            return None
+
+    def wait_close_dialog(self, timeout: float) -> Window:
+        """The dialog that asks before closing, once it is on screen (and drawn)."""
+        deadline = time.monotonic() + timeout
+        while (dialog := self.close_dialog()) is None:
+            if not self.running():
+                raise WalkFailed(f"the program ended (exit {self._process.wait()}) instead of asking before "
+                                 f"the window closed, {self.where()}")
+            if time.monotonic() > deadline:
+                raise WalkFailed(f"no dialog asking before the window closes within {timeout:.0f} s, "
+                                 f"{self.where()}")
+            time.sleep(0.1)
+        self.options.echo(f"{self.elapsed():6.1f} s  the program asks before closing")
+        time.sleep(SCREEN_SETTLE_S)
+        return dialog
+
+    def wait_close_dialog_gone(self, timeout: float) -> None:
+        deadline = time.monotonic() + timeout
+        while self.close_dialog() is not None:
+            if time.monotonic() > deadline:
+                raise WalkFailed(f"the dialog asking before the window closes is still there after "
+                                 f"{timeout:.0f} s")
+            time.sleep(0.1)
+
+    def press_keys(self, window: Window, *keys: str) -> None:
+        """The user presses keys in the window (X key names: Return, Escape, shift+Tab)."""
+        self.options.echo(f"{self.elapsed():6.1f} s  >> the user presses {', '.join(keys)}")
+        self._display.press_keys(window, *keys)
+
+    def screenshot_dialog(self, dialog: Window, name: str) -> list[Path]:
+        """The dialog alone (name.png), and the window with the dialog over it (name-over-window.png)."""
+        shots = []
+        path = self.options.artifacts / f"{name}.png"
+        if self._display.screenshot(dialog, str(path)):
+            shots.append(path)
+        over = self.options.artifacts / f"{name}-over-window.png"
+        if self._display.screenshot_over(self.window(timeout=5), str(over)):
+            shots.append(over)
+        self.options.echo(f"{'':10}[screenshots {', '.join(p.name for p in shots) or 'none'}]")
+        return shots
+
+    def wait_exit(self, timeout: float) -> int:
+        """The program's exit code, once it has ended by itself."""
+        try:
+            self.exit_code = self._process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise WalkFailed(f"the program did not end within {timeout:.0f} s, {self.where()}") from None
+        self._reader.join(timeout=10)
+        return self.exit_code
+
+    def run_log_text(self) -> str:
+        return "".join(log.read_text(errors="replace") for log in self.run_logs())
+
+    def wait_run_log(self, text: str, times: int, timeout: float) -> None:
+        """Until the program's run log holds `text` `times` times (a line is written
+        just after what it tells has happened)."""
+        deadline = time.monotonic() + timeout
+        while (found := self.run_log_text().count(text)) < times:
+            if time.monotonic() > deadline:
+                raise WalkFailed(f"the run log holds \"{text}\" {found} time(s), not {times}, "
+                                 f"after {timeout:.0f} s")
+            time.sleep(0.1)
 
     def flash_dumps(self) -> list[Path]:
         """Where kelo-sim writes each controller's flash when the program has ended."""
@@ -454,6 +542,12 @@ class WizardRun:
         if o.controllers <= 1:
             return [dump.read_bytes()]
         return [dump.with_name(f"flash.bin.{n}").read_bytes() for n in range(1, o.controllers + 1)]
+
+    def flash_holds_image(self, name: str) -> bool:
+        """Whether the (first controller's) dumped flash holds firmware/NAME whole at 0x08040000."""
+        image = (self.options.build_dir / "bin" / "firmware" / name).read_bytes()
+        start = PROGRAM_START_ADDRESS - FLASH_BASE
+        return self.flash_dump.read_bytes()[start:start + len(image)] == image
 
     def flash_holds_program(self, dump: Path | None = None) -> tuple[bool, str]:
         """Whether the dumped flash (the first controller's unless given) holds

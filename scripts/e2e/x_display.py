@@ -94,17 +94,35 @@ class XDisplay:
 
     def find_window(self, title: str) -> Window | None:
         """The largest visible top-level window with exactly this title."""
-        found = self._run("xdotool", "search", "--onlyvisible", "--name", f"^{title}$")
         best = None
-        for wid in (int(w) for w in found.stdout.split()):
-            geometry = self._run("xdotool", "getwindowgeometry", "--shell", str(wid))
-            values = dict(line.split("=", 1) for line in geometry.stdout.split() if "=" in line)
-            if "WIDTH" not in values:
-                continue
-            window = Window(wid, int(values["WIDTH"]), int(values["HEIGHT"]))
+        for window in self._windows_named(title):
             if best is None or window.width * window.height > best.width * best.height:
                 best = window
         return best
+
+    def shown(self, window: Window, title: str) -> bool:
+        """Whether the window is still on screen under this title."""
+        return any(w.wid == window.wid for w in self._windows_named(title))
+
+    def find_dialog(self, title: str, role: str) -> Window | None:
+        """A visible window with exactly this title and window role (WM_WINDOW_ROLE)."""
+        for window in self._windows_named(title):
+            with self._xlib_lock:
+                if self._xlib is None:
+                    self._xlib = _Xlib(self.name)
+                if self._xlib.window_role(window.wid) == role:
+                    return window
+        return None
+
+    def _windows_named(self, title: str) -> list[Window]:
+        found = self._run("xdotool", "search", "--onlyvisible", "--name", f"^{title}$")
+        windows = []
+        for wid in (int(w) for w in found.stdout.split()):
+            geometry = self._run("xdotool", "getwindowgeometry", "--shell", str(wid))
+            values = dict(line.split("=", 1) for line in geometry.stdout.split() if "=" in line)
+            if "WIDTH" in values:
+                windows.append(Window(wid, int(values["WIDTH"]), int(values["HEIGHT"])))
+        return windows
 
     def grab(self, window: Window) -> Image | None:
         """What the window shows now (None when it cannot be read)."""
@@ -120,6 +138,22 @@ class XDisplay:
         image.save_png(path)
         return True
 
+    def screenshot_over(self, window: Window, path: str) -> bool:
+        """What the screen shows where the window is, with whatever lies over it (a dialog)."""
+        geometry = self._run("xdotool", "getwindowgeometry", "--shell", str(window.wid))
+        values = dict(line.split("=", 1) for line in geometry.stdout.split() if "=" in line)
+        if "X" not in values:
+            return False
+        with self._xlib_lock:
+            if self._xlib is None:
+                self._xlib = _Xlib(self.name)
+            image = self._xlib.grab(self._xlib.root_area(int(values["X"]), int(values["Y"]), window.width,
+                                                         window.height))
+        if image is None:
+            return False
+        image.save_png(path)
+        return True
+
     def find_button(self, window: Window) -> tuple[int, int] | None:
         """Where the primary button of the action bar is, in window coordinates."""
         image = self.grab(window)
@@ -130,12 +164,28 @@ class XDisplay:
         self._run("xdotool", "mousemove", "--sync", "--window", str(window.wid), str(x), str(y),
                   "click", "1", "mousemove", "--sync", "1", "1")
 
+    def press_keys(self, window: Window, *keys: str) -> None:
+        """Gives the window the keyboard focus and presses the keys one after the other
+        (X key names: Return, Escape, shift+Tab), as on a keyboard (XTEST)."""
+        self._run("xdotool", "windowfocus", "--sync", str(window.wid), "key", "--delay", "50", *keys)
+
     def close_window(self, window: Window) -> None:
         """Ask the window to close, as a window manager's close button does."""
         with self._xlib_lock:
             if self._xlib is None:
                 self._xlib = _Xlib(self.name)
             self._xlib.send_delete_window(window.wid)
+
+
+@dataclass(frozen=True)
+class _Area:
+    """A rectangle of a window (the screen's root window): x, y from its corner."""
+
+    wid: int
+    width: int
+    height: int
+    x: int
+    y: int
 
 
 @dataclass(frozen=True)
@@ -279,6 +329,13 @@ class _Xlib:
         x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
         x.XFlush.argtypes = [ctypes.c_void_p]
         x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        x.XGetWindowProperty.argtypes = [
+            ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_long, ctypes.c_long, ctypes.c_int,
+            ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_int),
+            ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_void_p)]
+        x.XFree.argtypes = [ctypes.c_void_p]
+        x.XDefaultRootWindow.restype = ctypes.c_ulong
+        x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
         self._x = x
         # A window gone meanwhile is an error event; Xlib's default handler would end this process.
         self._error_handler = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(lambda d, e: 0)
@@ -304,10 +361,15 @@ class _Xlib:
     def close(self) -> None:
         self._x.XCloseDisplay(self._display)
 
-    def grab(self, window: Window) -> Image | None:
+    def root_area(self, x: int, y: int, width: int, height: int) -> _Area:
+        """A part of the screen, to grab as a window is grabbed."""
+        return _Area(self._x.XDefaultRootWindow(self._display), width, height, x, y)
+
+    def grab(self, window: Window | _Area) -> Image | None:
         if self.lost:
             return None
-        pointer = self._x.XGetImage(self._display, window.wid, 0, 0, window.width, window.height,
+        x, y = (window.x, window.y) if isinstance(window, _Area) else (0, 0)
+        pointer = self._x.XGetImage(self._display, window.wid, x, y, window.width, window.height,
                                     ctypes.c_ulong(-1).value, self._ZPIXMAP)
         if not pointer:
             return None
@@ -324,6 +386,27 @@ class _Xlib:
         rgb = bytearray(3 * width * height)
         rgb[0::3], rgb[1::3], rgb[2::3] = data[2::4], data[1::4], data[0::4]  # BGRX to RGB
         return Image(width, height, bytes(rgb))
+
+    def window_role(self, wid: int) -> str | None:
+        """The window's WM_WINDOW_ROLE, None when it has none (or is gone)."""
+        if self.lost:
+            return None
+        x = self._x
+        actual_type, actual_format = ctypes.c_ulong(), ctypes.c_int()
+        count, after = ctypes.c_ulong(), ctypes.c_ulong()
+        data = ctypes.c_void_p()
+        atom = x.XInternAtom(self._display, b"WM_WINDOW_ROLE", 0)
+        status = x.XGetWindowProperty(self._display, wid, atom, 0, 1024, 0, 0, ctypes.byref(actual_type),
+                                      ctypes.byref(actual_format), ctypes.byref(count), ctypes.byref(after),
+                                      ctypes.byref(data))
+        if status != 0 or not data.value:
+            return None
+        try:
+            if actual_format.value != 8:
+                return None
+            return ctypes.string_at(data.value, count.value).decode(errors="replace")
+        finally:
+            x.XFree(data)
 
     def send_delete_window(self, wid: int) -> None:
         event = _XEvent()

@@ -79,7 +79,8 @@ auto lookup(const Table& table, std::string_view name)
 
 std::expected<ControlCommand, std::string> parse_at(const std::vector<std::string_view>& w) {
   const std::string usage =
-      "at PHASE [N] unplug [back MS] | dfu-error STATUS | stall-getstatus [TIMES] | silence | rename";
+      "at PHASE [N] unplug [back MS] | dfu-error STATUS | stall-getstatus [TIMES] | silence | rename | "
+      "hold-work";
   ControlCommand command;
   command.kind = ControlCommand::Kind::AtPhase;
   std::size_t i = 1;
@@ -121,8 +122,13 @@ std::expected<ControlCommand, std::string> parse_at(const std::vector<std::strin
     command.times = *times;
     return command;
   }
-  if (action == "silence" || action == "rename") {
-    command.action = action == "silence" ? ControlCommand::Action::Silence : ControlCommand::Action::Rename;
+  constexpr std::array<std::pair<std::string_view, ControlCommand::Action>, 3> kBare{{
+      {"silence", ControlCommand::Action::Silence},
+      {"rename", ControlCommand::Action::Rename},
+      {"hold-work", ControlCommand::Action::HoldWork},
+  }};
+  if (const auto bare = lookup(kBare, action)) {
+    command.action = *bare;
     if (rest != 0) return std::unexpected(std::string(action) + " takes no argument");
     return command;
   }
@@ -167,12 +173,13 @@ std::expected<ControlCommand, std::string> parse_control_command(std::string_vie
     return command;
   }
   using Kind = ControlCommand::Kind;
-  constexpr std::array<std::pair<std::string_view, Kind>, 5> kPlain{{
+  constexpr std::array<std::pair<std::string_view, Kind>, 6> kPlain{{
       {"unplug", Kind::Unplug},
       {"plug", Kind::Plug},
       {"hold-port", Kind::HoldPort},
       {"release-port", Kind::ReleasePort},
       {"rename", Kind::Rename},
+      {"release-work", Kind::ReleaseWork},
   }};
   if (const auto kind = lookup(kPlain, word)) {
     if (w.size() != 1) return std::unexpected(std::string(word) + " takes no argument");
@@ -184,7 +191,8 @@ std::expected<ControlCommand, std::string> parse_control_command(std::string_vie
   if (word == "at") return parse_at(w);
   return std::unexpected(
       "unknown command \"" + std::string(word) +
-      "\" (known: press-reset N, unplug, plug, hold-port, release-port, rename, at PHASE [N] ACTION, "
+      "\" (known: press-reset N, unplug, plug, hold-port, release-port, rename, release-work, "
+      "at PHASE [N] ACTION, "
       "controller N COMMAND)");
 }
 

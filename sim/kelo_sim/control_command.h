@@ -21,6 +21,7 @@ namespace kelo::sim::umockdev {
 //   release-port    it lets go
 //   rename          the controller's next appearance on the bus, in whatever
 //                   mode, is under new port names (kept from then on)
+//   release-work    the boot loader's held flash work goes on (hold-work)
 //   at PHASE [N] ACTION
 //                   when PHASE comes for the N-th time from now (default 1):
 //     unplug [back MS]        the cable is pulled (and plugged back MS later)
@@ -28,13 +29,15 @@ namespace kelo::sim::umockdev {
 //     stall-getstatus [TIMES] the next GETSTATUS requests stall (0: for ever)
 //     silence                 the setup image falls silent
 //     rename                  the next appearance is under new port names
+//     hold-work               the flash work stays unfinished (dfuDNBUSY)
+//                             until release-work
 // PHASE: touch, usb-open, erase, set-address, data-block, end-of-image,
 // manifest, handshake, handshake-answered, status-step.
 // Any command may start with "controller N" (1 for the first on the bus, the
 // default) to act on another controller of a bench.
 struct ControlCommand {
-  enum class Kind { PressReset, Unplug, Plug, HoldPort, ReleasePort, Rename, AtPhase };
-  enum class Action { Unplug, DfuError, StallGetStatus, Silence, Rename };
+  enum class Kind { PressReset, Unplug, Plug, HoldPort, ReleasePort, Rename, ReleaseWork, AtPhase };
+  enum class Action { Unplug, DfuError, StallGetStatus, Silence, Rename, HoldWork };
   Kind kind = Kind::PressReset;
   std::size_t controller = 0;  // index on the bus
   int presses = 1;

@@ -78,6 +78,10 @@ void arm(const ControlCommand& command, Controller& controller, const BusMirror:
       controller.add_phase_fault(
           PhaseFault{command.phase, occurrence, FaultAction::Rename, dfu::Status::Ok, 1});
       break;
+    case ControlCommand::Action::HoldWork:
+      controller.add_phase_fault(
+          PhaseFault{command.phase, occurrence, FaultAction::HoldWork, dfu::Status::Ok, 1});
+      break;
   }
 }
 
@@ -111,6 +115,10 @@ void act(const ControlCommand& command, Controller& controller, const BusMirror:
     case ControlCommand::Kind::Rename:
       log("the controller's next appearance is under new port names");
       controller.rename_at_next_appearance();
+      break;
+    case ControlCommand::Kind::ReleaseWork:
+      log("the boot loader's flash work goes on");
+      controller.release_work();
       break;
     case ControlCommand::Kind::AtPhase:
       arm(command, controller, log);

@@ -123,6 +123,14 @@ void Controller::hold_port(bool held) {
   config_.faults.port_held = held;
 }
 
+void Controller::release_work() {
+  std::lock_guard lock(mutex_);
+  const auto now = clock_.now();
+  update(now);
+  note(now, "the flash work is let go");
+  dfu_.hold_work(false);
+}
+
 void Controller::add_vanish(VanishFault fault) {
   std::lock_guard lock(mutex_);
   config_.faults.vanish.push_back(fault);
@@ -317,6 +325,10 @@ void Controller::apply(const PhaseFault& fault, TimePoint now) {
       config_.faults.stalls.push_back(StallFault{
           dfu::kClassIn, static_cast<std::uint8_t>(dfu::Request::GetStatus), std::nullopt, 1, fault.times});
       stall_matches_.push_back(0);
+      break;
+    case FaultAction::HoldWork:
+      note(now, "fault: the flash work is held");
+      dfu_.hold_work(true);
       break;
     case FaultAction::Rename:
       note(now, "fault: the next appearance is under new port names");

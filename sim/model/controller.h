@@ -69,6 +69,8 @@ class Controller {
   void add_vanish(VanishFault fault);
   void add_stall(StallFault fault);
   void add_phase_fault(PhaseFault fault);
+  // Ends a HoldWork fault: the boot loader's work finishes in its own time.
+  void release_work();
   // How often a phase has come so far (a fault "at the next one" is this + 1).
   unsigned occurrences(Phase phase);
 

@@ -58,6 +58,7 @@ enum class FaultAction : std::uint8_t {
   StallGetStatus,  // the next `times` GETSTATUS requests are stalled (0: for ever)
   Silence,         // the setup image sends nothing more in this run
   Rename,          // the next appearance on the bus is under new port names
+  HoldWork,        // the flash work stays unfinished (dfuDNBUSY) until release_work()
 };
 
 struct PhaseFault {

@@ -141,11 +141,11 @@ ControlReply DfuDevice::get_status(std::span<std::uint8_t> data, TimePoint now) 
     case State::DnloadSync:
     case State::ManifestSync:
       if (!work_done_) {
-        const bool endless = settings_.busy_forever && work_ != Work::Manifest;
+        const bool endless = stays_busy() && work_ != Work::Manifest;
         if (work_time_.count() > 0 || endless) {
           state_ = state_ == State::DnloadSync ? State::DnBusy : State::Manifest;
           busy_until_ = now + work_time_;
-          poll = endless ? std::max(work_time_, milliseconds{1}) : work_time_;
+          poll = endless ? endless_poll() : work_time_;
           break;
         }
         perform(now);
@@ -164,8 +164,7 @@ ControlReply DfuDevice::get_status(std::span<std::uint8_t> data, TimePoint now) 
       break;
     case State::DnBusy:
     case State::Manifest:
-      poll = settings_.busy_forever && state_ == State::DnBusy ? std::max(work_time_, milliseconds{1})
-                                                               : remaining(*busy_until_, now);
+      poll = stays_busy() && state_ == State::DnBusy ? endless_poll() : remaining(*busy_until_, now);
       break;
     default:
       break;
@@ -357,9 +356,15 @@ void DfuDevice::perform(TimePoint) {
   work_ = Work::None;
 }
 
+milliseconds DfuDevice::endless_poll() const {
+  // Held, the host is asked back less often: the hold lasts as long as a
+  // test needs, not as long as one block takes.
+  return std::max(work_time_, held_ ? kHeldPollTimeout : milliseconds{1});
+}
+
 void DfuDevice::update(TimePoint now) {
   if (!busy_until_ || now < *busy_until_) return;
-  if (settings_.busy_forever && state_ == State::DnBusy) return;
+  if (stays_busy() && state_ == State::DnBusy) return;
   busy_until_.reset();
   const bool manifesting = state_ == State::Manifest;
   perform(now);
@@ -367,7 +372,7 @@ void DfuDevice::update(TimePoint now) {
 }
 
 std::optional<TimePoint> DfuDevice::next_deadline() const {
-  if (settings_.busy_forever && state_ == State::DnBusy) return std::nullopt;
+  if (stays_busy() && state_ == State::DnBusy) return std::nullopt;
   return busy_until_;
 }
 

@@ -105,12 +105,22 @@ class DfuDevice {
   // flash fault): the device ends it in dfuERROR instead of doing it.
   void fail_next_work(dfu::Status status) { forced_failure_ = status; }
 
+  // While held, the work in hand and any after it stay unfinished (the
+  // device answers dfuDNBUSY), as busy_forever does for good: a flash that
+  // is slow for as long as a test needs. Released, work finishes when its
+  // own time has passed.
+  void hold_work(bool held) { held_ = held; }
+
   // A manifestation finished since the last call; the controller then
   // detaches (will-detach) or waits for its USB reset.
   bool take_manifested();
 
  private:
   enum class Work : std::uint8_t { None, Erase, MassErase, SetAddress, Write, Manifest };
+  static constexpr milliseconds kHeldPollTimeout{50};
+
+  bool stays_busy() const { return settings_.busy_forever || held_; }
+  milliseconds endless_poll() const;
 
   ControlReply stall();
   ControlReply get_status(std::span<std::uint8_t> data, TimePoint now);
@@ -139,6 +149,7 @@ class DfuDevice {
   std::optional<TimePoint> busy_until_;
   bool manifested_ = false;
   std::optional<dfu::Status> forced_failure_;
+  bool held_ = false;
 
   // Plain DFU: where the next block goes and which pages were erased for it.
   std::uint16_t plain_next_block_ = 0;

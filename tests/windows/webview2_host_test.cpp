@@ -4,8 +4,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <thread>
@@ -13,6 +15,8 @@
 #include "device/clock.h"
 #include "host/commands/dispatcher.h"
 #include "host/runtime.h"
+#include "host/window/close_guard.h"
+#include "host/window/close_question.h"
 #include "host/window/content_security_policy.h"
 #include "host/window/page_bridge.h"
 #include "host/window/windows/wide_text.h"
@@ -456,6 +460,198 @@ TEST_F(WebView2HostTest, ClosingTheWindowEndsTheEventLoopAndTheHostLetsTheWebVie
   host.reset();
   EXPECT_TRUE(runtime.controller().closed);
   EXPECT_EQ(webview().handlers_of("WebMessageReceived"), 0);
+}
+
+// --- closing while an image is written ---
+
+// The user at the dialog that asks before the window closes: on a thread of
+// its own, while the main thread runs the dialog's modal loop inside the
+// window's WM_CLOSE. It finds the dialog (a visible window owned by the
+// main window), notes what it shows and does what the case says.
+class DialogUser {
+ public:
+  using Act = std::function<void(HWND dialog)>;
+
+  DialogUser(HWND main, Act act) : main_(main), thread_([this, act = std::move(act)] { run(act); }) {}
+  ~DialogUser() { stop(); }
+  DialogUser(const DialogUser&) = delete;
+  DialogUser& operator=(const DialogUser&) = delete;
+
+  // Once the close has been handled: no dialog is to come any more.
+  void stop() {
+    stopped_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+
+  // After stop(): whether a dialog was seen, what it showed, and whether
+  // the act ended it (else it was closed to let the test go on).
+  bool seen() const { return seen_; }
+  bool answered() const { return answered_; }
+  const std::wstring& title() const { return title_; }
+  const std::vector<std::wstring>& texts() const { return texts_; }
+  bool main_was_disabled() const { return main_was_disabled_; }
+
+  // What the user can do: the buttons by their labels (as Wine draws a task
+  // dialog: child buttons and statics), the keys of the focused control,
+  // and the dialog's own close.
+  static void click(HWND dialog, const std::wstring& label) {
+    if (HWND button = child_with_text(dialog, label)) PostMessageW(button, BM_CLICK, 0, 0);
+  }
+  static void key(HWND dialog, WPARAM key) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    HWND target =
+        GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &info) && info.hwndFocus != nullptr
+            ? info.hwndFocus
+            : dialog;
+    PostMessageW(target, WM_KEYDOWN, key, 1);
+    PostMessageW(target, WM_KEYUP, key, 1 | (3u << 30));
+  }
+  static void close(HWND dialog) { PostMessageW(dialog, WM_CLOSE, 0, 0); }
+
+ private:
+  // The limits only keep a broken host from hanging the run.
+  void run(const Act& act) {
+    HWND dialog = nullptr;
+    auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while ((dialog = owned_window(main_)) == nullptr && !stopped_ && std::chrono::steady_clock::now() < limit)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (dialog == nullptr) return;
+    seen_ = true;
+    main_was_disabled_ = !IsWindowEnabled(main_);
+    title_ = text_of(dialog);
+    EnumChildWindows(
+        dialog,
+        [](HWND child, LPARAM texts) -> BOOL {
+          reinterpret_cast<std::vector<std::wstring>*>(texts)->push_back(text_of(child));
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&texts_));
+    act(dialog);
+    limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (IsWindow(dialog) && std::chrono::steady_clock::now() < limit)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    answered_ = !IsWindow(dialog);
+    if (!answered_) PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+  }
+
+  static HWND owned_window(HWND owner) {
+    struct Search {
+      HWND owner;
+      HWND found = nullptr;
+    } search{owner};
+    EnumThreadWindows(
+        GetWindowThreadProcessId(owner, nullptr),
+        [](HWND window, LPARAM data) -> BOOL {
+          auto* s = reinterpret_cast<Search*>(data);
+          if (window == s->owner || !IsWindowVisible(window) || GetWindow(window, GW_OWNER) != s->owner)
+            return TRUE;
+          s->found = window;
+          return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+  }
+
+  static std::wstring text_of(HWND window) {
+    wchar_t text[512] = {};
+    GetWindowTextW(window, text, 512);
+    return text;
+  }
+
+  static HWND child_with_text(HWND dialog, const std::wstring& label) {
+    struct Search {
+      const std::wstring& label;
+      HWND found = nullptr;
+    } search{label};
+    EnumChildWindows(
+        dialog,
+        [](HWND child, LPARAM data) -> BOOL {
+          auto* s = reinterpret_cast<Search*>(data);
+          if (text_of(child) != s->label) return TRUE;
+          s->found = child;
+          return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+  }
+
+  HWND main_;
+  std::atomic<bool> stopped_{false};
+  bool seen_ = false;
+  bool answered_ = false;
+  bool main_was_disabled_ = false;
+  std::wstring title_;
+  std::vector<std::wstring> texts_;
+  std::thread thread_;  // last: it reads the members above
+};
+
+TEST_F(WebView2HostTest, AClosingWindowAsksWhileAnImageIsWrittenAndFollowsTheAnswer) {
+  const CloseQuestion& question = close_question_for("it-IT");  // not ASCII: "è", "à"
+  const std::wstring close_anyway = wide_from_utf8(question.close_anyway);
+  const std::wstring keep_going = wide_from_utf8(question.keep_going);
+  struct Case {
+    const char* name;
+    bool writing;
+    DialogUser::Act act;
+    bool closes;
+  };
+  const Case cases[] = {
+      {"nothing written: closes at once", false, [](HWND d) { DialogUser::close(d); }, true},
+      {"\"Keep going\" clicked", true, [&](HWND d) { DialogUser::click(d, keep_going); }, false},
+      {"\"Close anyway\" clicked", true, [&](HWND d) { DialogUser::click(d, close_anyway); }, true},
+      {"Return: the default keeps going", true, [](HWND d) { DialogUser::key(d, VK_RETURN); }, false},
+      {"Escape keeps going", true, [](HWND d) { DialogUser::key(d, VK_ESCAPE); }, false},
+      {"the dialog's own close keeps going", true, [](HWND d) { DialogUser::close(d); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WebView2Double fresh;
+    auto made = WebView2WindowHost::create(kApp, assets::test_asset_table(), fresh.factory());
+    ASSERT_TRUE(made);
+    WebView2WindowHost& closing = **made;
+    test::RecordingListener listener;
+    ASSERT_TRUE(closing.create_main_window(listener));
+    bool writing = c.writing;
+    int asked_writing = 0;
+    CloseGuard guard(
+        [&] {
+          ++asked_writing;
+          return writing;
+        },
+        question);
+    closing.guard_close(guard);
+    HWND main = closing.window();
+
+    {
+      DialogUser user(main, c.act);
+      // The window procedure's WM_CLOSE runs the dialog to its end.
+      SendMessageW(main, WM_CLOSE, 0, 0);
+      user.stop();
+      ASSERT_EQ(user.seen(), c.writing) << (c.writing ? "no dialog asked" : "a dialog asked");
+      if (c.writing) {
+        EXPECT_TRUE(user.answered()) << "the dialog stayed after the user's act";
+        EXPECT_TRUE(user.main_was_disabled()) << "the dialog is modal to the window";
+        EXPECT_EQ(user.title(), wide_from_utf8(question.title));
+        EXPECT_THAT(user.texts(),
+                    testing::IsSupersetOf({wide_from_utf8(question.heading), wide_from_utf8(question.detail),
+                                           close_anyway, keep_going}));
+      }
+    }
+    EXPECT_EQ(asked_writing, 1);
+    EXPECT_EQ(IsWindow(main) == FALSE, c.closes);
+    EXPECT_EQ(closing.window() == nullptr, c.closes);
+    if (!c.closes) {
+      EXPECT_TRUE(IsWindowEnabled(main));
+      EXPECT_FALSE(fresh.controller().closed);
+      // The write has ended: the next close is at once.
+      writing = false;
+      SendMessageW(main, WM_CLOSE, 0, 0);
+      EXPECT_FALSE(IsWindow(main));
+    }
+    closing.run_event_loop();  // takes the quit message the window's end posted
+    EXPECT_EQ(closing.window(), nullptr);
+  }
 }
 
 }  // namespace

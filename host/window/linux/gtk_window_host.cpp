@@ -20,6 +20,9 @@ namespace {
 
 namespace protocol = gtk_page_extension;
 
+// The close dialog's window role, by which tests find it.
+constexpr char kCloseDialogRole[] = "close-while-writing";
+
 void diagnose(std::string_view text) { std::cerr << "kelo-factory-reset: " << text << std::endl; }
 
 class GtkWindowHost final : public WindowHost {
@@ -55,6 +58,7 @@ class GtkWindowHost final : public WindowHost {
     gtk_window_set_resizable(window, TRUE);
     gtk_window_set_icon_name(window, std::string(app_.identifier).c_str());
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+    g_signal_connect(window_, "delete-event", G_CALLBACK(&GtkWindowHost::on_close_asked), this);
     g_signal_connect(window_, "destroy", G_CALLBACK(&GtkWindowHost::on_window_destroyed), this);
 
     webkit_web_view_load_uri(view_, app_.start_uri().c_str());
@@ -83,6 +87,8 @@ class GtkWindowHost final : public WindowHost {
     gtk_window_move(GTK_WINDOW(window_), area.x + (area.width - kMainWindowWidth) / 2,
                     area.y + (area.height - height) / 2);
   }
+
+  void guard_close(CloseGuard& guard) override { close_guard_ = &guard; }
 
   void run_event_loop() override { gtk_main(); }
 
@@ -277,6 +283,46 @@ class GtkWindowHost final : public WindowHost {
 #endif
   }
 
+  // The window manager's close (its button, Alt+F4): TRUE keeps the window.
+  static gboolean on_close_asked(GtkWidget*, GdkEvent*, gpointer self) {
+    auto* host = static_cast<GtkWindowHost*>(self);
+    if (host->close_guard_ == nullptr) return FALSE;
+    // A guard that fails lets the window close, as it did before it asked.
+    const bool may_close = guard_c_callback(
+        std::cerr, "a close of the window",
+        [host] {
+          return host->close_guard_->may_close(
+              [host](const CloseQuestion& question) { return host->ask_in_dialog(question); });
+        },
+        true);
+    return may_close ? FALSE : TRUE;
+  }
+
+  // A modal message dialog over the window. "Keep going" has the focus and
+  // is the default, so Return keeps going; so do Escape and the dialog's
+  // own close, whose responses are neither button's.
+  CloseAnswer ask_in_dialog(const CloseQuestion& question) {
+    constexpr int kCloseAnyway = 1;
+    constexpr int kKeepGoing = 2;
+    GtkWidget* dialog = gtk_message_dialog_new(
+        GTK_WINDOW(window_), static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+        GTK_MESSAGE_WARNING, GTK_BUTTONS_NONE, "%s", std::string(question.heading).c_str());
+    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s",
+                                             std::string(question.detail).c_str());
+    gtk_window_set_title(GTK_WINDOW(dialog), std::string(question.title).c_str());
+    gtk_window_set_role(GTK_WINDOW(dialog), kCloseDialogRole);
+    gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER_ON_PARENT);
+    gtk_dialog_add_button(GTK_DIALOG(dialog), std::string(question.close_anyway).c_str(), kCloseAnyway);
+    GtkWidget* keep_going =
+        gtk_dialog_add_button(GTK_DIALOG(dialog), std::string(question.keep_going).c_str(), kKeepGoing);
+    gtk_style_context_add_class(gtk_widget_get_style_context(keep_going), "suggested-action");
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), kKeepGoing);
+    gtk_widget_grab_focus(keep_going);
+    const int response = gtk_dialog_run(GTK_DIALOG(dialog));
+    gtk_widget_destroy(dialog);
+    return response == kCloseAnyway ? CloseAnswer::CloseAnyway : CloseAnswer::KeepGoing;
+  }
+
   static void on_window_destroyed(GtkWidget*, gpointer self) {
     auto* host = static_cast<GtkWindowHost*>(self);
     host->window_ = nullptr;
@@ -288,6 +334,7 @@ class GtkWindowHost final : public WindowHost {
   const assets::AssetTable& page_;
   WebKitWebContext* context_;
   PageListener* listener_ = nullptr;
+  CloseGuard* close_guard_ = nullptr;
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
 };

@@ -131,6 +131,10 @@ LRESULT MainWindow::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_SETFOCUS:
       if (events_.focused) events_.focused();
       return 0;
+    case WM_CLOSE:
+      if (events_.may_close && !events_.may_close()) return 0;
+      if (window_ != nullptr) DestroyWindow(window_);
+      return 0;
     case WM_DESTROY: {
       HWND closing = window_;
       window_ = nullptr;

@@ -20,7 +20,10 @@ class MainWindow {
   struct Events {
     std::function<void(const RECT& client)> resized;  // also after a DPI change
     std::function<void()> focused;
-    std::function<void()> destroyed;  // the user closed it; the event loop ends
+    // The user asks to close it (the close button, Alt+F4): false keeps it.
+    // Without one it closes.
+    std::function<bool()> may_close;
+    std::function<void()> destroyed;  // it closed; the event loop ends
   };
 
   // Shown, focused and centred on the primary monitor's work area, with a

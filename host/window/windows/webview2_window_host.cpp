@@ -1,5 +1,9 @@
 #include "host/window/windows/webview2_window_host.h"
 
+#include <iostream>
+
+#include "host/window/c_callback_guard.h"
+#include "host/window/windows/close_dialog.h"
 #include "host/window/windows/webview2/app_scheme_handler.h"
 #include "host/window/windows/webview2/com_object.h"
 #include "host/window/windows/webview2/console_forwarding.h"
@@ -39,6 +43,7 @@ std::expected<void, std::string> WebView2WindowHost::create_main_window(PageList
                                   if (controller_)
                                     controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
                                 },
+                            .may_close = [this] { return may_close(); },
                             .destroyed = [] {},
                         });
   if (!window) return std::unexpected(window.error());
@@ -157,6 +162,19 @@ void WebView2WindowHost::fail(std::string reason) {
 
 void WebView2WindowHost::follow_client_area(const RECT& client) {
   if (controller_) controller_->put_Bounds(client);
+}
+
+bool WebView2WindowHost::may_close() {
+  if (close_guard_ == nullptr) return true;
+  // Called from the window procedure; a guard that fails lets the window
+  // close, as it did before it asked.
+  return guard_c_callback(
+      std::cerr, "a close of the window",
+      [this] {
+        return close_guard_->may_close(
+            [this](const CloseQuestion& question) { return ask_to_close(window_->handle(), question); });
+      },
+      true);
 }
 
 void WebView2WindowHost::fit_main_window() {

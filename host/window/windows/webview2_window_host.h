@@ -37,6 +37,7 @@ class WebView2WindowHost final : public WindowHost {
 
   std::expected<void, std::string> create_main_window(PageListener& listener) override;
   void fit_main_window() override;
+  void guard_close(CloseGuard& guard) override { close_guard_ = &guard; }
   void run_event_loop() override;
   void post_to_main_thread(std::function<void()> task) override;
   void run_script(std::string_view script) override;
@@ -60,6 +61,7 @@ class WebView2WindowHost final : public WindowHost {
   std::expected<void, std::string> set_up_webview();
   void fail(std::string reason);
   void follow_client_area(const RECT& client);
+  bool may_close();
 
   const AppDescription& app_;
   const assets::AssetTable& page_;
@@ -69,6 +71,7 @@ class WebView2WindowHost final : public WindowHost {
   std::unique_ptr<MainThreadQueue> queue_;
   std::unique_ptr<MainWindow> window_;
   PageListener* listener_ = nullptr;
+  CloseGuard* close_guard_ = nullptr;
 
   Creation creation_ = Creation::Waiting;
   std::string failure_;

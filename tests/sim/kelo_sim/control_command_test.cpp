@@ -29,7 +29,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Accepted{"  press-reset\t1\r\n", Kind::PressReset, 1},
                     Accepted{"press-reset", Kind::PressReset, 1}, Accepted{"unplug\n", Kind::Unplug, 0},
                     Accepted{"plug", Kind::Plug, 0}, Accepted{"hold-port", Kind::HoldPort, 0},
-                    Accepted{"release-port", Kind::ReleasePort, 0}, Accepted{"rename", Kind::Rename, 0}));
+                    Accepted{"release-port", Kind::ReleasePort, 0}, Accepted{"rename", Kind::Rename, 0},
+                    Accepted{"release-work", Kind::ReleaseWork, 0}));
 
 class ControlCommandRefuses : public testing::TestWithParam<const char*> {};
 
@@ -46,9 +47,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "at erase 0 unplug", "at erase 2", "at erase explode", "at erase unplug back",
                     "at erase unplug back soon", "at erase unplug later 30", "at data-block dfu-error",
                     "at data-block dfu-error errNOPE", "at data-block stall-getstatus x",
-                    "at status-step silence now", "rename now", "at touch rename 2", "controller",
-                    "controller 2", "controller 0 plug", "controller 17 plug", "controller two plug",
-                    "controller 2 reboot", "controller 2 controller 1 plug", "plug controller 2"));
+                    "at status-step silence now", "at data-block hold-work 3", "release-work now",
+                    "rename now", "at touch rename 2", "controller", "controller 2", "controller 0 plug",
+                    "controller 17 plug", "controller two plug", "controller 2 reboot",
+                    "controller 2 controller 1 plug", "plug controller 2"));
 
 // The faults at a phase: which phase, which occurrence from now, and what.
 struct Armed {
@@ -100,7 +102,9 @@ INSTANTIATE_TEST_SUITE_P(
         Armed{"at usb-open unplug", Phase::UsbOpen, 1, Action::Unplug, std::nullopt, Status::Ok, 1},
         Armed{"at handshake silence", Phase::Handshake, 1, Action::Silence, std::nullopt, Status::Ok, 1},
         Armed{"at touch rename", Phase::Touch, 1, Action::Rename, std::nullopt, Status::Ok, 1},
-        Armed{"at manifest 2 rename", Phase::Manifest, 2, Action::Rename, std::nullopt, Status::Ok, 1}));
+        Armed{"at manifest 2 rename", Phase::Manifest, 2, Action::Rename, std::nullopt, Status::Ok, 1},
+        Armed{"at data-block 20 hold-work", Phase::DataBlock, 20, Action::HoldWork, std::nullopt, Status::Ok,
+              1}));
 
 // Which controller of a bench a line acts on (from 0; the first by default).
 struct Targeted {

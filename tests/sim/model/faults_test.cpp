@@ -254,6 +254,40 @@ TEST(BusyForever, KeepsReportingDnBusy) {
   dfu.close();
 }
 
+TEST(HoldWork, KeepsTheWorkBusyUntilReleasedThenFinishesIt) {
+  TestRig bench;
+  ControllerConfig config;
+  config.power_up = PowerUp::BootLoader;
+  auto& controller = bench.add_controller(config);
+  controller.add_phase_fault({Phase::Erase, 1, FaultAction::HoldWork});
+  test::DfuSession dfu(bench);
+  ASSERT_TRUE(dfu.open());
+
+  // Held: far past the erase's own 120 ms, polled every 120 ms still.
+  ASSERT_TRUE(dfu.out(dfu::Request::Dnload, 0, test::DfuSession::command(0x41, 0x08040000)));
+  auto status = dfu.settle(200);
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->state, dfu::State::DnBusy);
+  EXPECT_EQ(status->poll_ms, 120u);
+  EXPECT_GE(bench.elapsed(), milliseconds{199 * 120});
+  EXPECT_TRUE(std::ranges::any_of(controller.read_flash(0x08040000, 16), [](auto b) { return b != 0xFF; }))
+      << "not erased yet";
+
+  // Let go: the erase finishes, and the next work takes its own time again.
+  controller.release_work();
+  status = dfu.settle();
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->state, dfu::State::DnloadIdle);
+  EXPECT_TRUE(std::ranges::all_of(controller.read_flash(0x08040000, 16), [](auto b) { return b == 0xFF; }));
+  const auto before = bench.elapsed();
+  ASSERT_TRUE(dfu.out(dfu::Request::Dnload, 0, test::DfuSession::command(0x41, 0x08060000)));
+  status = dfu.settle();
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->state, dfu::State::DnloadIdle);
+  EXPECT_LT(bench.elapsed() - before, milliseconds{1000});
+  dfu.close();
+}
+
 TEST(StartState, IsWhatTheBootLoaderReportsFirst) {
   for (const auto state : {dfu::State::Error, dfu::State::DnloadIdle}) {
     TestRig bench;
