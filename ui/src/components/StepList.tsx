@@ -30,7 +30,7 @@ export interface StepProgress {
 
 // Drawn inside the row (a label before the mark, a bar on the row's bottom edge) so that no row
 // and nothing else on the screen moves while it is shown.
-function ProgressDetail({ fraction, label }: StepProgress) {
+function ProgressDetail({ fraction, label, name }: StepProgress & { name: string }) {
   const percent = Math.round(fraction * 100);
   return (
     <>
@@ -38,6 +38,8 @@ function ProgressDetail({ fraction, label }: StepProgress) {
       <span
         class="step-row__progress-bar"
         role="progressbar"
+        aria-label={name}
+        aria-valuetext={label}
         aria-valuemin={0}
         aria-valuemax={100}
         aria-valuenow={percent}
@@ -63,7 +65,7 @@ export function StepList({ steps }: { steps: { text: string; status: StepStatus;
           >
             <span class="step-row__text">{text}</span>
             <span class="visually-hidden step-row__spoken">{`: ${t(spokenStatusKey(status))}`}</span>
-            {progress && <ProgressDetail {...progress} />}
+            {progress && <ProgressDetail {...progress} name={text} />}
             <StatusMark status={status} />
           </li>
         ))}
