@@ -45,3 +45,17 @@ export function overallFraction({ phase, done, total }: FlashProgress): number {
   const part = total > 0 ? Math.min(done / total, 1) : 1;
   return (START[phase] + SHARE[phase] * part) / 100;
 }
+
+/** Why an image was written but not read back, as the host names it. */
+export type NotVerified = 'upload-not-allowed' | 'plain-dfu' | 'upload-refused';
+const NOT_VERIFIED: readonly string[] = ['upload-not-allowed', 'plain-dfu', 'upload-refused'];
+
+/**
+ * The reason a finished image was not read back, or null: read back and found equal, an older
+ * host that does not say, a report before the finish, or a reason this page does not know.
+ */
+export function notVerifiedReason(progress: FlashProgress): NotVerified | null {
+  if (progress.phase !== 'finish') return null;
+  const { readBack } = progress;
+  return typeof readBack === 'string' && NOT_VERIFIED.includes(readBack) ? (readBack as NotVerified) : null;
+}
