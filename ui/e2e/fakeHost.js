@@ -7,6 +7,12 @@
 // the controllers' places and modes, as the real host does. host.pressReset(usbPath) restarts
 // a controller: back in normal mode, or in its boot loader again when it is stranded (it has
 // no program to start).
+//
+// host.writeImage(image, readBack) plays the write of an image as the host reports it, on the
+// page's own clock (performance.now, moved on by the fake host alone): erase, write, the
+// read-back when the finish says "verified", then finish with its readBack; readBack null plays
+// an older host, which sends neither. host.runImage(phase, part) sends the reports up to that
+// part of a phase; host.runImage() the rest.
 (() => {
   const NOT_FOUND = { fail: 'NotFound' };
   const info = (controller) =>
@@ -19,6 +25,31 @@
     usbPath: controller.usbPath,
   });
   const pair = (controller) => [info(controller), port(controller)];
+
+  // The page's clock: the real one plus the time the walk let pass.
+  const realNow = performance.now.bind(performance);
+  let skipped = 0;
+  performance.now = () => realNow() + skipped;
+
+  // A write on the real controller: the erase about a quarter of the write's time, the read-back
+  // a tenth; a report every 250 ms, the first and last of each phase always.
+  const IMAGE_BYTES = 196608;
+  const PHASE_MS = { erase: 10000, write: 40000, verify: 4000 };
+  const REPORT_MS = 250;
+  function imageReports(image, readBack) {
+    const phases = readBack === 'verified' ? ['erase', 'write', 'verify'] : ['erase', 'write'];
+    const reports = [];
+    for (const phase of phases) {
+      for (let at = 0; at <= PHASE_MS[phase]; at += REPORT_MS) {
+        const done = Math.round((IMAGE_BYTES * at) / PHASE_MS[phase]);
+        reports.push({ afterMs: at === 0 ? 0 : REPORT_MS, payload: { image, phase, done, total: IMAGE_BYTES } });
+      }
+    }
+    const finish = { image, phase: 'finish', done: IMAGE_BYTES, total: IMAGE_BYTES };
+    if (readBack !== null) finish.readBack = readBack;
+    reports.push({ afterMs: 150, payload: finish });
+    return reports;
+  }
 
   const host = {
     answers: {},
@@ -46,6 +77,24 @@
     },
     emit(name, payload) {
       window.__kelo.event(name, payload);
+    },
+    /** Lets time pass on the page's clock. */
+    skipTime(ms) {
+      skipped += ms;
+    },
+    /** The reports of the image being written that are still to come. */
+    flashing: [],
+    writeImage(image, readBack) {
+      host.flashing = imageReports(image, readBack);
+    },
+    /** Sends the reports until `part` (0..1) of `phase` is reported, or to the end. */
+    runImage(phase, part = 1) {
+      while (host.flashing.length > 0) {
+        const { afterMs, payload } = host.flashing.shift();
+        host.skipTime(afterMs);
+        host.emit('flash-progress', payload);
+        if (payload.phase === phase && payload.done >= part * payload.total) return;
+      }
     },
     /** Puts a controller on the bus: { usbPath, serial, deviceType, isDfu, stranded }. */
     attach(controller) {

@@ -16,6 +16,12 @@ export const TEXTS = {
     rights: 'Tutti i diritti riservati.',
     severalAttached: (count, name) => `Sono collegati ${count} controller: il reset riguarda solo ${name}.`,
     severalAttachedDone: (count, name) => `Dei ${count} controller collegati, è stato reimpostato solo ${name}.`,
+    notReadBack: {
+      'upload-not-allowed': 'Scritto, non riletto: questo controller non lo consente.',
+      'plain-dfu': 'Scritto, non riletto: il suo boot loader non lo prevede.',
+      'upload-refused': 'Scritto, non riletto: il controller ha rifiutato la lettura.',
+    },
+    timeLeft: (text) => `circa ${text} rimanenti`,
   },
   en: {
     welcome: 'Welcome to KELO Vostrel Factory Reset!',
@@ -33,6 +39,12 @@ export const TEXTS = {
     rights: 'All rights reserved.',
     severalAttached: (count, name) => `${count} controllers are attached: resetting ${name} only.`,
     severalAttachedDone: (count, name) => `Of the ${count} controllers attached, only ${name} was reset.`,
+    notReadBack: {
+      'upload-not-allowed': 'Written, not read back: this controller does not allow it.',
+      'plain-dfu': 'Written, not read back: its boot loader cannot do it.',
+      'upload-refused': 'Written, not read back: the controller refused the read.',
+    },
+    timeLeft: (text) => `about ${text} left`,
   },
 };
 

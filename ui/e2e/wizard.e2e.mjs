@@ -320,6 +320,86 @@ async function strandedController(context, url, { language, width, height }) {
   await w.page.close();
 }
 
+/**
+ * Both images written on a controller whose boot loader reads them back ("verified"), does not
+ * ("upload-not-allowed", "plain-dfu", "upload-refused"), or behind an older host that tells
+ * neither (null). One bar runs through erase, write and the read-back with the time left; an
+ * image finished without a read-back puts a note under its row in the bar's place, kept once the
+ * row is done, and no row moves for it.
+ */
+async function readBackWalk(context, url, { language, width, height, readBack }) {
+  const T = TEXTS[language];
+  const noted = readBack !== null && readBack !== 'verified';
+  const tag = readBack ?? 'older-host';
+  const w = await openWizard(context, url, {
+    language,
+    width,
+    height,
+    bus: [LUMO],
+    answers: {
+      get_language: [{ ok: LOCALES[language] }],
+      has_kelo_drivers: [{ ok: true }],
+      install_setup: ['hold'],
+      install_program: ['hold'],
+    },
+  });
+  const none = { bar: '', label: '', note: '' };
+  const running = (percent, left) => ({ bar: String(percent), label: left ? `${percent} % · ${T.timeLeft(left)}` : `${percent} %`, note: '' });
+  const note = { ...none, note: noted ? T.notReadBack[readBack] : '' };
+  const unmoved = async (before) => {
+    const after = await w.rowEdges();
+    assert.ok(after.every((edges, row) => edges.every((px, i) => Math.abs(px - before[row][i]) < 0.5)), `rows moved: ${JSON.stringify([before, after])}`);
+  };
+  await w.press(T.start);
+  await w.waitForState('flash-firmware');
+  await w.waitForHeld('install_setup');
+  await w.writeImage('setup', readBack);
+
+  // The erase is the first fifth of the bar; no estimate in its first seconds.
+  await w.runImage('erase', 0.1);
+  assert.deepEqual(await w.stepDetails(), [running(2), none, none]);
+  await w.runImage('erase');
+  await w.runImage('write', 0.5);
+  assert.deepEqual(await w.stepDetails(), [running(56, '25 s'), none, none]);
+  await w.runImage('write');
+  assert.deepEqual(await w.stepDetails(), [running(92, '5 s'), none, none]);
+  if (readBack === 'verified') {
+    await w.runImage('verify', 0.5);
+    assert.deepEqual(await w.stepDetails(), [running(96, '5 s'), none, none]);
+    await w.assertReadableWhole();
+    await w.shot('verify');
+  }
+  let edges = await w.rowEdges();
+  await w.runImage();
+  // Finished while install_setup still runs: the full bar, or the note in its place.
+  assert.deepEqual(await w.stepDetails(), [noted ? note : running(100), none, none]);
+  await unmoved(edges);
+  await w.settle('install_setup', { ok: null });
+
+  await w.waitForState('configuration');
+  await w.waitForHeld('install_program');
+  for (const status of ['MemoryInitStart', 'MemoryInitSuccess', 'FirmwareInstallStart']) await w.emit(status);
+  await w.page.waitForFunction(() => document.querySelectorAll('.step-row[data-status="Success"]').length === 2);
+  assert.deepEqual(await w.stepDetails(), [noted ? note : none, none, none]);
+  await w.writeImage('program', readBack);
+  await w.runImage('write', 0.5);
+  assert.deepEqual(await w.stepDetails(), [noted ? note : none, none, running(56, '25 s')]);
+  edges = await w.rowEdges();
+  await w.runImage();
+  assert.deepEqual(await w.stepDetails(), [noted ? note : none, none, noted ? note : running(100)]);
+  await unmoved(edges);
+  await w.emit('FirmwareInstallSuccess');
+  await w.page.waitForFunction(() => document.querySelectorAll('.step-row[data-status="Success"]').length === 3);
+  assert.deepEqual(await w.stepDetails(), [noted ? note : none, none, noted ? note : none]);
+  await w.assertReadableWhole();
+  await w.shot(`read-back-${tag}`);
+  await w.emit('InitComplete');
+  await w.settle('install_program', { ok: null });
+  await w.waitForState('completed');
+  assert.deepEqual(w.problems, []);
+  await w.page.close();
+}
+
 function dedupe(states) {
   return states.filter((state, index) => state !== states[index - 1]);
 }
@@ -456,6 +536,21 @@ for (const language of ['it', 'en']) {
       run: (context, url) => namedReset(context, url, { ...options, bus: [LUMO, VANTA], shots: { progress: 'several-progress', completed: 'several-completed' } }),
     });
   }
+  // Each reason at the window height that leaves the least room; one at the other.
+  const notReadBack = [
+    ['upload-not-allowed', SIZES[0]],
+    ['upload-not-allowed', SIZES[1]],
+    ['plain-dfu', SIZES[1]],
+    ['upload-refused', SIZES[1]],
+  ];
+  for (const [readBack, size] of notReadBack) {
+    tests.push({
+      name: `images written but not read back (${readBack}), ${language} ${size.width}x${size.height}`,
+      run: (context, url) => readBackWalk(context, url, { language, ...size, readBack }),
+    });
+  }
+  tests.push({ name: `images read back, ${language}`, run: (context, url) => readBackWalk(context, url, { language, ...SIZES[1], readBack: 'verified' }) });
+  tests.push({ name: `an older host without the read-back, ${language}`, run: (context, url) => readBackWalk(context, url, { language, ...SIZES[0], readBack: null }) });
   tests.push({ name: `stranded controller, ${language}`, run: (context, url) => strandedController(context, url, { language, ...SIZES[0] }) });
   tests.push({ name: `refused driver installation, ${language}`, run: (context, url) => driversRefused(context, url, { language, ...SIZES[0] }) });
 }

@@ -71,6 +71,42 @@ export class WizardPage {
     await this.page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
   }
 
+  /** The fake host starts writing an image; `readBack` is what its finish says (null: an older host). */
+  writeImage(image, readBack) {
+    return this.host(([i, r]) => window.__fakeHost.writeImage(i, r), [image, readBack]);
+  }
+
+  /**
+   * Sends the image's reports up to `part` of `phase` (all that are left without one), then lets
+   * the page draw and the bar's short slide to its new length end.
+   */
+  async runImage(phase = null, part = 1) {
+    await this.host(([p, f]) => window.__fakeHost.runImage(p, f), [phase, part]);
+    await this.page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    await this.page.waitForFunction(() => !document.getAnimations().some((animation) => animation instanceof CSSTransition));
+  }
+
+  /** What each step row shows besides its text and mark: the bar's value, the progress line, the note ('' for none). */
+  stepDetails() {
+    return this.page.locator('.step-row').evaluateAll((rows) =>
+      rows.map((row) => ({
+        bar: row.querySelector('[role="progressbar"]')?.getAttribute('aria-valuenow') ?? '',
+        label: row.querySelector('.step-row__progress-label')?.textContent ?? '',
+        note: row.querySelector('.step-row__note')?.textContent ?? '',
+      })),
+    );
+  }
+
+  /** Where the step rows are drawn: top and bottom of each, in px. */
+  rowEdges() {
+    return this.page.locator('.step-row').evaluateAll((rows) =>
+      rows.map((row) => {
+        const box = row.getBoundingClientRect();
+        return [box.top, box.bottom];
+      }),
+    );
+  }
+
   /** The user presses the controller's reset button once. */
   pressReset(usbPath) {
     return this.host((path) => window.__fakeHost.pressReset(path), usbPath);

@@ -6,6 +6,7 @@ import { chooseLanguage } from './i18n/language';
 import { spoken } from './i18n/spoken';
 import { progressTexts } from './i18n/progressTexts';
 import { controllerTexts } from './i18n/controllerTexts';
+import { readBackTexts } from './i18n/readBackTexts';
 import { createTranslate, dictionaries, type Translate } from './i18n/translate';
 
 /** Draws nothing until the host has told the language; then the wizard starts. */
@@ -22,6 +23,7 @@ export function App({ bridge }: { bridge: Bridge }) {
             ...spoken[language],
             ...progressTexts[language],
             ...controllerTexts[language],
+            ...readBackTexts[language],
           }),
         );
     });

@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { controllerTexts } from '../src/i18n/controllerTexts';
 import { chooseLanguage, languageOfLocale } from '../src/i18n/language';
 import { progressTexts } from '../src/i18n/progressTexts';
+import { readBackTexts } from '../src/i18n/readBackTexts';
 import { spoken } from '../src/i18n/spoken';
 import { createTranslate, dictionaries } from '../src/i18n/translate';
 import { yearText } from '../src/view/yearText';
@@ -59,6 +60,7 @@ describe('texts', () => {
   it.each([
     ['controller', controllerTexts],
     ['progress', progressTexts],
+    ['read-back', readBackTexts],
     ['spoken', spoken],
   ] as const)('the %s texts hold the same keys and placeholders in both languages', (_, texts) => {
     const placeholders = (text: string) => (text.match(/\{\d\}/g) ?? []).sort().join('');
@@ -70,7 +72,7 @@ describe('texts', () => {
       expect(it.trim(), key).not.toBe('');
       expect(placeholders(it), key).toBe(placeholders(en));
     }
-    const others = [dictionaries.en, controllerTexts.en, progressTexts.en, spoken.en].filter((other) => other !== texts.en);
+    const others = [dictionaries.en, controllerTexts.en, progressTexts.en, readBackTexts.en, spoken.en].filter((other) => other !== texts.en);
     for (const other of others) expect(keys.filter((key) => Object.hasOwn(other, key))).toEqual([]);
   });
 

@@ -47,10 +47,14 @@ describe('flash progress', () => {
   it.each([
     [{ image: 'setup', phase: 'erase', done: 0, total: 100 }, 0],
     [{ image: 'setup', phase: 'erase', done: 100, total: 100 }, 0.2],
-    [{ image: 'program', phase: 'write', done: 50, total: 100 }, 0.6],
-    [{ image: 'program', phase: 'write', done: 100, total: 100 }, 1],
+    [{ image: 'program', phase: 'write', done: 50, total: 100 }, 0.56],
+    [{ image: 'program', phase: 'write', done: 100, total: 100 }, 0.92],
+    [{ image: 'program', phase: 'verify', done: 0, total: 100 }, 0.92],
+    [{ image: 'program', phase: 'verify', done: 50, total: 100 }, 0.96],
+    [{ image: 'program', phase: 'verify', done: 100, total: 100 }, 1],
     [{ image: 'program', phase: 'finish', done: 100, total: 100 }, 1],
-    [{ image: 'setup', phase: 'write', done: 200, total: 100 }, 1],
+    [{ image: 'setup', phase: 'write', done: 200, total: 100 }, 0.92],
+    [{ image: 'setup', phase: 'verify', done: 5, total: 0 }, 1],
   ] as const)('%j is %f of the whole', (progress, fraction) => {
     expect(overallFraction(progress)).toBeCloseTo(fraction, 9);
   });
@@ -58,7 +62,10 @@ describe('flash progress', () => {
   it.each([
     [{ image: 'setup', phase: 'write', done: 1, total: 2 }, true],
     [{ image: 'other', phase: 'write', done: 1, total: 2 }, false],
-    [{ image: 'setup', phase: 'verify', done: 1, total: 2 }, false],
+    [{ image: 'setup', phase: 'verify', done: 1, total: 2 }, true],
+    [{ image: 'setup', phase: 'finish', done: 2, total: 2, readBack: 'verified' }, true],
+    [{ image: 'setup', phase: 'finish', done: 2, total: 2, readBack: 'not-a-reason' }, true],
+    [{ image: 'setup', phase: 'check', done: 1, total: 2 }, false],
     [{ image: 'setup', phase: 'write', done: '1', total: 2 }, false],
     [{ image: 'setup', phase: 'write', done: -1, total: 2 }, false],
     ['setup', false],

@@ -30,7 +30,7 @@ export interface StepProgress {
 
 // Drawn inside the row (a label before the mark, a bar on the row's bottom edge) so that no row
 // and nothing else on the screen moves while it is shown.
-function ProgressDetail({ fraction, label }: StepProgress) {
+function ProgressDetail({ fraction, label, name }: StepProgress & { name: string }) {
   const percent = Math.round(fraction * 100);
   return (
     <>
@@ -38,6 +38,8 @@ function ProgressDetail({ fraction, label }: StepProgress) {
       <span
         class="step-row__progress-bar"
         role="progressbar"
+        aria-label={name}
+        aria-valuetext={label}
         aria-valuemin={0}
         aria-valuemax={100}
         aria-valuenow={percent}
@@ -47,23 +49,31 @@ function ProgressDetail({ fraction, label }: StepProgress) {
   );
 }
 
+/** What a row shows besides its text and mark: the write progress, or a note under the text. */
+export interface StepDetail {
+  progress?: StepProgress;
+  note?: string;
+}
+
 /** The status of a step row as a screen reader says it. */
 export const spokenStatusKey = (status: StepStatus) => `spokenStep${status}`;
 
-export function StepList({ steps }: { steps: { text: string; status: StepStatus; progress?: StepProgress }[] }) {
+export function StepList({ steps }: { steps: ({ text: string; status: StepStatus } & StepDetail)[] }) {
   const t = useTranslate();
   return (
     <div class="step-list">
       <ol class="step-list__rows">
-        {steps.map(({ text, status, progress }, index) => (
+        {steps.map(({ text, status, progress, note }, index) => (
           <li
             key={index}
-            class={`step-row step-row--${status.toLowerCase()}${progress ? ' step-row--with-progress' : ''}`}
+            class={`step-row step-row--${status.toLowerCase()}${progress ? ' step-row--with-progress' : ''}${note ? ' step-row--with-note' : ''}`}
             data-status={status}
           >
             <span class="step-row__text">{text}</span>
-            <span class="visually-hidden step-row__spoken">{`: ${t(spokenStatusKey(status))}`}</span>
-            {progress && <ProgressDetail {...progress} />}
+            {/* Said as "text: status. note" (or progress), read as one line by the live region. */}
+            <span class="visually-hidden step-row__spoken">{`: ${t(spokenStatusKey(status))}${note || progress ? '. ' : ''}`}</span>
+            {note && <span class="step-row__note">{note}</span>}
+            {progress && <ProgressDetail {...progress} name={text} />}
             <StatusMark status={status} />
           </li>
         ))}

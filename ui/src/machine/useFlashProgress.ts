@@ -1,30 +1,29 @@
 import { useEffect, useState } from 'preact/hooks';
 import type { Bridge } from '../bridge';
-import { estimateSecondsLeft, type ProgressSample } from '../view/timeLeft';
-import { isFlashProgress, overallFraction, type FlashImage } from './flashProgress';
+import { estimateSecondsLeft } from '../view/timeLeft';
+import { isFlashProgress, type FlashImage, type NotVerified } from './flashProgress';
+import { followFlash, noFlash } from './flashTrack';
 
-/** What the page shows of the image being written. */
+/** What the page shows of the image writes: the one reported last, and how each write ended. */
 export interface FlashView {
   image: FlashImage;
   fraction: number;
   secondsLeft: number | null;
-}
-
-interface Track {
-  image: FlashImage;
-  samples: ProgressSample[];
+  /** The images whose last write ended without being read back, and why. */
+  notVerified: Partial<Record<FlashImage, NotVerified>>;
 }
 
 const TICK_MS = 1000;
 const monotonicNow = () => performance.now();
 
 /**
- * Follows "flash-progress" for the life of the page: the image being written, how far it is and
- * the time left. A new image, or the same image starting over (Try again), starts a new track.
- * Each report is also written to the console, where the end-to-end walks read it.
+ * Follows "flash-progress" for the life of the page: the image being written, how far it is, the
+ * time left, and which image was written without a read-back. The host sends at most ten reports
+ * a second; each one is a sample of the estimate. Each report is also written to the console,
+ * where the end-to-end walks read it.
  */
 export function useFlashProgress(bridge: Bridge, clock: () => number = monotonicNow): FlashView | null {
-  const [track, setTrack] = useState<Track | null>(null);
+  const [record, setRecord] = useState(noFlash);
   const [now, setNow] = useState(clock);
 
   useEffect(
@@ -36,20 +35,14 @@ export function useFlashProgress(bridge: Bridge, clock: () => number = monotonic
         }
         console.log(`********** FLASH ${JSON.stringify(payload)}`);
         const at = clock();
-        const sample = { at, fraction: overallFraction(payload) };
         setNow(at);
-        setTrack((current) => {
-          const last = current?.samples[current.samples.length - 1];
-          if (!current || current.image !== payload.image || !last || sample.fraction < last.fraction) {
-            return { image: payload.image, samples: [sample] };
-          }
-          return { image: current.image, samples: [...current.samples, sample] };
-        });
+        setRecord((current) => followFlash(current, payload, at));
       }),
     [bridge, clock],
   );
 
   // The estimate follows the time also while no report comes (a stall).
+  const { track, notVerified } = record;
   const writing = track !== null && track.samples[track.samples.length - 1].fraction < 1;
   useEffect(() => {
     if (!writing) return;
@@ -59,5 +52,5 @@ export function useFlashProgress(bridge: Bridge, clock: () => number = monotonic
 
   if (!track) return null;
   const last = track.samples[track.samples.length - 1];
-  return { image: track.image, fraction: last.fraction, secondsLeft: estimateSecondsLeft(track.samples, now) };
+  return { image: track.image, fraction: last.fraction, secondsLeft: estimateSecondsLeft(track.samples, now), notVerified };
 }
