@@ -38,6 +38,7 @@ class Walk:
     statuses: list[str]  # must appear in this order among the progress values
     never: list[str] = field(default_factory=list)  # progress values that must not appear
     flashed: list[str] = field(default_factory=list)  # images whose write progress must reach 100 %
+    read_back: str = "verified"  # what the finish of each flashed image must say of its read-back
 
 
 def press_start(run: WizardRun) -> None:
@@ -133,6 +134,11 @@ def no_return(run: WizardRun) -> None:
     run.screenshot("no-return-try-again")
 
 
+def no_upload(run: WizardRun) -> None:
+    press_start(run)
+    reach_completed(run)
+
+
 def from_stranded(run: WizardRun) -> None:
     press_start(run)
     run.wait_state("reset", FIND_S)
@@ -158,6 +164,8 @@ WALKS = [
          ["splash", "connect-usb", "boot-mode", "flash-firmware", "configuration", "boot-mode-manual",
           "flash-firmware", "configuration", "completed"],
          ["MemoryInitStart", "MemoryInitError", "Unknown", *HAPPY_STATUSES]),
+    Walk("no-upload", "no-upload", "a boot loader that allows no read-back: written unverified, the rows say so",
+         no_upload, HAPPY_STATES, HAPPY_STATUSES, flashed=["setup", "program"], read_back="upload-not-allowed"),
     Walk("stranded", "stranded", "left in its boot loader with erased flash: one press, then written directly",
          from_stranded, ["splash", "connect-usb", "reset", *HAPPY_STATES[3:]], HAPPY_STATUSES),
     Walk("no-return", "no-return",
@@ -191,12 +199,12 @@ def check_trace(walk: Walk, run: WizardRun) -> None:
     if unexpected:
         raise WalkFailed(f"progress shown {', '.join(statuses)}; {', '.join(unexpected)} should not appear")
     for image in walk.flashed:
-        check_write_progress(image, run.flash_reports())
+        check_write_progress(image, run.flash_reports(), walk.read_back)
     if walk.flashed:
         check_run_log(run)
 
 
-PHASES = ["erase", "write", "finish"]
+PHASES = ["erase", "write", "verify", "finish"]
 
 
 def check_run_log(run: WizardRun) -> None:
@@ -211,8 +219,9 @@ def check_run_log(run: WizardRun) -> None:
             raise WalkFailed(f"the run log {logs[-1]} lacks \"{wanted}\"")
 
 
-def check_write_progress(image: str, reports: list[dict]) -> None:
-    """The image's reports go erase, write, finish, never back, and the write reaches 100 %."""
+def check_write_progress(image: str, reports: list[dict], read_back: str) -> None:
+    """The image's reports go erase, write, verify, finish, never back; the write
+    reaches 100 %, and so does the read-back where the finish says it was made."""
     mine = [r for r in reports if r.get("image") == image]
     if not mine:
         raise WalkFailed(f"no flash-progress for the {image} image")
@@ -227,3 +236,8 @@ def check_write_progress(image: str, reports: list[dict]) -> None:
     written = max((100 * r["done"] // r["total"] for r in mine if r["phase"] == "write" and r["total"]), default=0)
     if written != 100 or mine[-1]["phase"] != "finish":
         raise WalkFailed(f"flash-progress for the {image} image rose to {written} % and ended with {mine[-1]}")
+    if mine[-1].get("readBack") != read_back:
+        raise WalkFailed(f"the {image} image's finish says readBack {mine[-1].get('readBack')!r}, not {read_back!r}")
+    verified = max((100 * r["done"] // r["total"] for r in mine if r["phase"] == "verify" and r["total"]), default=0)
+    if (verified == 100) != (read_back == "verified"):
+        raise WalkFailed(f"the {image} image was read back to {verified} % although its finish says {read_back}")
