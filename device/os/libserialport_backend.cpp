@@ -3,14 +3,15 @@
 #include <libserialport.h>
 
 #include <cerrno>
+#include <memory>
+#include <optional>
 
 #ifdef _WIN32
 #include <windows.h>
 #else
 #include <poll.h>
-#include <sys/file.h>
-#include <sys/ioctl.h>
-#include <termios.h>
+
+#include "device/os/linux/tty_claim.h"
 #endif
 
 #include "device/os/serial_port_listing.h"
@@ -98,10 +99,28 @@ bool hung_up([[maybe_unused]] sp_port* port) {
 #endif
 }
 
+#ifdef _WIN32
+// Windows opens serial ports exclusively by itself: nothing more to claim.
+struct PortClaim {};
+#else
+// On POSIX systems we claim the port ourselves, so that a port held by
+// another program of ours is refused.
+using PortClaim = TtyClaim;
+#endif
+
+// Closes a port that open() has claimed, giving the claim back first.
+void close_port(sp_port* port, [[maybe_unused]] const PortClaim& claim) {
+#ifndef _WIN32
+  release_tty(claim);
+#endif
+  sp_close(port);
+}
+
 class LibSerialPort final : public SerialPort {
  public:
-  LibSerialPort(PortHandle port, unsigned timeout_ms) : port_(std::move(port)), timeout_ms_(timeout_ms) {}
-  ~LibSerialPort() override { sp_close(port_.get()); }
+  LibSerialPort(PortHandle port, PortClaim claim, unsigned timeout_ms)
+      : port_(std::move(port)), claim_(claim), timeout_ms_(timeout_ms) {}
+  ~LibSerialPort() override { close_port(port_.get(), claim_); }
 
   std::expected<std::size_t, SerialFailure> read(std::span<std::uint8_t> buffer) override {
     if (buffer.empty()) return 0;
@@ -129,6 +148,7 @@ class LibSerialPort final : public SerialPort {
 
  private:
   PortHandle port_;
+  PortClaim claim_;
   unsigned timeout_ms_;
 };
 
@@ -146,14 +166,10 @@ bool apply_settings(sp_port* port, const SerialSettings& settings) {
 }
 
 #ifndef _WIN32
-// Windows opens serial ports exclusively by itself; on POSIX systems we ask
-// for it, so that a port held by another program of ours is refused.
-bool make_exclusive(sp_port* port) {
+std::optional<PortClaim> claim_port(sp_port* port) {
   int fd = -1;
-  if (sp_get_port_handle(port, &fd) != SP_OK || fd < 0) return false;
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) return false;
-  ioctl(fd, TIOCEXCL);  // best effort: refused for ttys that do not support it
-  return true;
+  if (sp_get_port_handle(port, &fd) != SP_OK) return std::nullopt;
+  return claim_tty(fd);
 }
 #endif
 
@@ -170,17 +186,21 @@ std::expected<std::unique_ptr<SerialPort>, SerialFailure> LibSerialPortBackend::
   PortHandle port(raw);
   errno = 0;
   if (sp_open(raw, SP_MODE_READ_WRITE) != SP_OK) return std::unexpected(failure_from_errno());
+  PortClaim claim{};
 #ifndef _WIN32
-  if (!make_exclusive(raw)) {
-    sp_close(raw);
+  const auto claimed = claim_port(raw);
+  if (!claimed) {
+    sp_close(raw);  // nothing claimed: nothing to give back
     return std::unexpected(SerialFailure::Busy);
   }
+  claim = *claimed;
 #endif
   if (!apply_settings(raw, settings)) {
-    sp_close(raw);
+    close_port(raw, claim);
     return std::unexpected(SerialFailure::Config);
   }
-  return std::make_unique<LibSerialPort>(std::move(port), static_cast<unsigned>(settings.timeout.count()));
+  return std::make_unique<LibSerialPort>(std::move(port), claim,
+                                         static_cast<unsigned>(settings.timeout.count()));
 }
 
 }  // namespace kelo::device

@@ -173,11 +173,13 @@ std::expected<ControlCommand, std::string> parse_control_command(std::string_vie
     return command;
   }
   using Kind = ControlCommand::Kind;
-  constexpr std::array<std::pair<std::string_view, Kind>, 6> kPlain{{
+  constexpr std::array<std::pair<std::string_view, Kind>, 8> kPlain{{
       {"unplug", Kind::Unplug},
       {"plug", Kind::Plug},
       {"hold-port", Kind::HoldPort},
       {"release-port", Kind::ReleasePort},
+      {"refuse-settings", Kind::RefuseSettings},
+      {"accept-settings", Kind::AcceptSettings},
       {"rename", Kind::Rename},
       {"release-work", Kind::ReleaseWork},
   }};
@@ -189,11 +191,9 @@ std::expected<ControlCommand, std::string> parse_control_command(std::string_vie
     return command;
   }
   if (word == "at") return parse_at(w);
-  return std::unexpected(
-      "unknown command \"" + std::string(word) +
-      "\" (known: press-reset N, unplug, plug, hold-port, release-port, rename, release-work, "
-      "at PHASE [N] ACTION, "
-      "controller N COMMAND)");
+  return std::unexpected("unknown command \"" + std::string(word) +
+                         "\" (known: press-reset N, unplug, plug, hold-port, release-port, refuse-settings, "
+                         "accept-settings, rename, release-work, at PHASE [N] ACTION, controller N COMMAND)");
 }
 
 }  // namespace kelo::sim::umockdev

@@ -19,6 +19,9 @@ namespace kelo::sim::umockdev {
 //   plug            put it back
 //   hold-port       another program holds the serial port (opens are refused)
 //   release-port    it lets go
+//   refuse-settings the serial port refuses its line settings (an open fails
+//                   while applying them, after the port itself has opened)
+//   accept-settings it takes them again
 //   rename          the controller's next appearance on the bus, in whatever
 //                   mode, is under new port names (kept from then on)
 //   release-work    the boot loader's held flash work goes on (hold-work)
@@ -36,7 +39,18 @@ namespace kelo::sim::umockdev {
 // Any command may start with "controller N" (1 for the first on the bus, the
 // default) to act on another controller of a bench.
 struct ControlCommand {
-  enum class Kind { PressReset, Unplug, Plug, HoldPort, ReleasePort, Rename, ReleaseWork, AtPhase };
+  enum class Kind {
+    PressReset,
+    Unplug,
+    Plug,
+    HoldPort,
+    ReleasePort,
+    RefuseSettings,
+    AcceptSettings,
+    Rename,
+    ReleaseWork,
+    AtPhase
+  };
   enum class Action { Unplug, DfuError, StallGetStatus, Silence, Rename, HoldWork };
   Kind kind = Kind::PressReset;
   std::size_t controller = 0;  // index on the bus

@@ -112,6 +112,14 @@ void act(const ControlCommand& command, Controller& controller, const BusMirror:
       log("the other program lets the serial port go");
       controller.hold_port(false);
       break;
+    case ControlCommand::Kind::RefuseSettings:
+      log("the serial port refuses its line settings");
+      controller.refuse_line_settings(true);
+      break;
+    case ControlCommand::Kind::AcceptSettings:
+      log("the serial port takes its line settings again");
+      controller.refuse_line_settings(false);
+      break;
     case ControlCommand::Kind::Rename:
       log("the controller's next appearance is under new port names");
       controller.rename_at_next_appearance();

@@ -123,6 +123,11 @@ void Controller::hold_port(bool held) {
   config_.faults.port_held = held;
 }
 
+void Controller::refuse_line_settings(bool refused) {
+  std::lock_guard lock(mutex_);
+  config_.faults.refuses_line_settings = refused;
+}
+
 void Controller::release_work() {
   std::lock_guard lock(mutex_);
   const auto now = clock_.now();

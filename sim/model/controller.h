@@ -66,6 +66,7 @@ class Controller {
 
   // Faults that can be switched while it runs (see Faults).
   void hold_port(bool held);
+  void refuse_line_settings(bool refused);
   void add_vanish(VanishFault fault);
   void add_stall(StallFault fault);
   void add_phase_fault(PhaseFault fault);

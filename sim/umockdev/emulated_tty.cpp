@@ -239,7 +239,9 @@ int EmulatedTty::admit(Client client, bool changes_lines) {
   auto& opener = openers_[client];
   resolve(opener);
   if (!opener.refusal) return 0;
-  // A port that refuses its settings still answers a query of its lines.
+  // A port that refuses its settings still answers a query of its lines, and
+  // takes them as they are: libserialport's open sets them so, and succeeds;
+  // the settings asked for after it fail.
   if (*opener.refusal == device::SerialFailure::Config && !changes_lines) return 0;
   return serial_errno(*opener.refusal);
 }

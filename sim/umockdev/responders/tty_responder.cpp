@@ -56,20 +56,21 @@ void TtyResponder::handle_ioctl(UMockdevIoctlClient* client) {
   int error = 0;
   {
     std::lock_guard lock(mutex_);
-    error = observer_ ? observer_->admit(client, request != TIOCMGET) : EIO;
+    auto* value = reinterpret_cast<int*>(data->data);
+    int after = modem_bits_;
+    if (request == TIOCMSET) {
+      after = *value & kOutputLines;
+    } else if (request == TIOCMBIS) {
+      after |= *value & kOutputLines;
+    } else if (request == TIOCMBIC) {
+      after &= ~*value;
+    }
+    error = observer_ ? observer_->admit(client, after != modem_bits_) : EIO;
     if (error == 0) {
-      auto* value = reinterpret_cast<int*>(data->data);
-      const int before = modem_bits_;
       if (request == TIOCMGET) {
         *value = modem_bits_ | kInputLines;
-      } else if (request == TIOCMSET) {
-        modem_bits_ = *value & kOutputLines;
-      } else if (request == TIOCMBIS) {
-        modem_bits_ |= *value & kOutputLines;
-      } else {
-        modem_bits_ &= ~*value;
-      }
-      if (modem_bits_ != before) {
+      } else if (after != modem_bits_) {
+        modem_bits_ = after;
         observer_->modem_lines(client, (modem_bits_ & TIOCM_DTR) != 0, (modem_bits_ & TIOCM_RTS) != 0);
       }
     }

@@ -16,7 +16,8 @@ class TtyObserver {
   virtual void closed(Client client) = 0;
   // Before a modem-control ioctl of the client: 0, or the errno it fails
   // with (the device refused this open: held by someone else, say).
-  // changes_lines: the ioctl sets DTR or RTS rather than reading them.
+  // changes_lines: the ioctl changes DTR or RTS, rather than reading them or
+  // setting them as they are (as libserialport's open does).
   virtual int admit(Client client, bool changes_lines) = 0;
   virtual void modem_lines(Client client, bool dtr, bool rts) = 0;
 };

@@ -31,6 +31,9 @@ INSTANTIATE_TEST_SUITE_P(
                     Accepted{"plug", Kind::Plug, 0}, Accepted{"hold-port", Kind::HoldPort, 0},
                     Accepted{"release-port", Kind::ReleasePort, 0}, Accepted{"rename", Kind::Rename, 0},
                     Accepted{"release-work", Kind::ReleaseWork, 0}));
+INSTANTIATE_TEST_SUITE_P(SettingsLines, ControlCommandAccepts,
+                         testing::Values(Accepted{"refuse-settings", Kind::RefuseSettings, 0},
+                                         Accepted{"accept-settings", Kind::AcceptSettings, 0}));
 
 class ControlCommandRefuses : public testing::TestWithParam<const char*> {};
 
@@ -50,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "at status-step silence now", "at data-block hold-work 3", "release-work now",
                     "rename now", "at touch rename 2", "controller", "controller 2", "controller 0 plug",
                     "controller 17 plug", "controller two plug", "controller 2 reboot",
-                    "controller 2 controller 1 plug", "plug controller 2"));
+                    "controller 2 controller 1 plug", "plug controller 2", "refuse-settings now"));
 
 // The faults at a phase: which phase, which occurrence from now, and what.
 struct Armed {

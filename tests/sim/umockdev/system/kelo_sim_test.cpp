@@ -104,6 +104,27 @@ TEST(KeloSimSerial, TheProjectsOwnSerialBindingTouchesTheController) {
   EXPECT_THAT(run.output, HasSubstr("found /dev/ttyACM0 dfu=0\ntouched\nboot /dev/ttyACM1\n"));
 }
 
+// The binding sets the tty's exclusive flag (TIOCEXCL) while it holds the
+// port. The flag belongs to the tty, and the emulated port's pty outlives
+// the close: left set, it refuses every later open of the port but root's,
+// the next step of every reset (for root, this test asks the flag itself).
+TEST(KeloSimSerial, TheProjectsOwnSerialBindingClearsTheExclusiveFlagAtTheClose) {
+  const auto run = run_command(kelo_sim("--scenario normal -- " + bin("kelo_sim_backend_probe") + " reopen"));
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_THAT(run.output, HasSubstr("found /dev/ttyACM0 dfu=0\nwhile open: exclusive flag set"));
+  EXPECT_THAT(run.output, HasSubstr("\nafter the close: exclusive flag clear\nreopened\n"));
+}
+
+TEST(KeloSimSerial, APortThatRefusesItsSettingsIsLeftWithoutTheExclusiveFlag) {
+  // The binding has opened and claimed the port when applying the settings
+  // fails; its close then gives the claim back as every close does.
+  const auto run =
+      run_command(kelo_sim("--scenario normal -- sh -c 'echo refuse-settings > \"$KELO_SIM_CONTROL\" && " +
+                           bin("kelo_sim_backend_probe") + " refused'"));
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_THAT(run.output, HasSubstr("settings refused\nafter the close: exclusive flag clear\n"));
+}
+
 TEST(KeloSimSerial, ListsTheControllerWithItsUsbIdentity) {
   const auto run = run_command(kelo_sim("--scenario normal -- " + bin("kelo_sim_serial_probe") + " list"));
   ASSERT_EQ(run.exit_code, 0) << run.output;
