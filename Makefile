@@ -38,8 +38,9 @@ run: build
 	@exec $(BUILD)/bin/kelo-factory-reset
 
 # The demo installs and builds only what it runs: the program with its page
-# bridge and firmware images, and the emulator. No tests.
-DEMO_TARGETS := kelo-factory-reset kelo-page-bridge kelo-firmware-beside-executable kelo-sim
+# bridge and firmware images, kelo-reset (the reset from a terminal, which
+# the README runs under the emulator), and the emulator. No tests.
+DEMO_TARGETS := kelo-factory-reset kelo-page-bridge kelo-firmware-beside-executable kelo-reset kelo-sim
 demo:
 	@bash scripts/install-deps.sh demo
 	@cd ui && ./node_modules/.bin/vite build --logLevel warn  # the page, without its type check (a test)
