@@ -56,11 +56,11 @@ fuzz: deps
 	@BUILD=$(BUILD) JOBS=$(JOBS) bash scripts/fuzz-build.sh
 
 # The Debian package, $(BUILD)/kelo-factory-reset_<version>_<arch>.deb:
-# only the program and its page's bridge are built.
+# only the program, its page's bridge and kelo-reset are built.
 package: DEPS = build host package
 package: ui
 	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_FLAGS) >/dev/null
-	@cmake --build $(BUILD) -j $(JOBS) --target kelo-factory-reset kelo-page-bridge
+	@cmake --build $(BUILD) -j $(JOBS) --target kelo-factory-reset kelo-page-bridge kelo-reset
 	@bash scripts/package/make-deb.sh $(BUILD)
 
 # The Windows installer, $(BUILD_WIN)/kelo-factory-reset-<version>-setup.exe,
