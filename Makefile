@@ -56,10 +56,11 @@ fuzz: deps
 	@BUILD=$(BUILD) JOBS=$(JOBS) bash scripts/fuzz-build.sh
 
 # The Debian package, $(BUILD)/kelo-factory-reset_<version>_<arch>.deb:
-# only the program, its page's bridge and kelo-reset are built.
+# only the program, its page's bridge and kelo-reset are built (no tests,
+# whose packages these lists do not install).
 package: DEPS = build host package
 package: ui
-	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DKELO_BUILD_TESTS=OFF $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS) --target kelo-factory-reset kelo-page-bridge kelo-reset
 	@bash scripts/package/make-deb.sh $(BUILD)
 
