@@ -38,8 +38,9 @@ run: build
 	@exec $(BUILD)/bin/kelo-factory-reset
 
 # The demo installs and builds only what it runs: the program with its page
-# bridge and firmware images, and the emulator. No tests.
-DEMO_TARGETS := kelo-factory-reset kelo-page-bridge kelo-firmware-beside-executable kelo-sim
+# bridge and firmware images, kelo-reset (the reset from a terminal, which
+# the README runs under the emulator), and the emulator. No tests.
+DEMO_TARGETS := kelo-factory-reset kelo-page-bridge kelo-firmware-beside-executable kelo-reset kelo-sim
 demo:
 	@bash scripts/install-deps.sh demo
 	@cd ui && ./node_modules/.bin/vite build --logLevel warn  # the page, without its type check (a test)
@@ -55,11 +56,12 @@ fuzz: deps
 	@BUILD=$(BUILD) JOBS=$(JOBS) bash scripts/fuzz-build.sh
 
 # The Debian package, $(BUILD)/kelo-factory-reset_<version>_<arch>.deb:
-# only the program and its page's bridge are built.
+# only the program, its page's bridge and kelo-reset are built (no tests,
+# whose packages these lists do not install).
 package: DEPS = build host package
 package: ui
-	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_FLAGS) >/dev/null
-	@cmake --build $(BUILD) -j $(JOBS) --target kelo-factory-reset kelo-page-bridge
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DKELO_BUILD_TESTS=OFF $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target kelo-factory-reset kelo-page-bridge kelo-reset
 	@bash scripts/package/make-deb.sh $(BUILD)
 
 # The Windows installer, $(BUILD_WIN)/kelo-factory-reset-<version>-setup.exe,

@@ -5,7 +5,11 @@
 # exit code says whether it passed. A suite that failed while its count says
 # "0 failed" (a file that did not load, a crash after the count), that
 # printed no count, or that counted no test at all adds one failure: the
-# headline never reads "0 failed" over a failed suite. With KELO_SUITE_TIMES
+# headline never reads "0 failed" over a failed suite. A suite that cannot
+# run here at all (what it needs is not installed, and nothing installs it)
+# says so on a line "NAME: skipped: WHAT IS MISSING AND WHERE IT COMES FROM",
+# counts "0 passed, 0 failed, N skipped" and exits 0: it is skipped, neither
+# passed nor failed, and named again at the end. With KELO_SUITE_TIMES
 # set to a file, each suite's wall time is added to it as "NAME SECONDS"
 # (CI's stage table). With KELO_FAILURE_DIGEST set to a file, each failed
 # suite adds its lines that name a failure and its last lines: a reader who
@@ -66,6 +70,7 @@ passed=0
 failed=0
 skipped=0
 failed_suites=()
+skipped_suites=()
 for suite in "${suites[@]}"; do
   name=$(basename "$suite" .sh)
   pid=${group_pid[${group_of_suite[$suite]}]}
@@ -82,15 +87,25 @@ for suite in "${suites[@]}"; do
     sed -E 's/^[A-Za-z0-9-]+: //')
   suite_passed=0
   suite_failed=0
+  suite_skipped=0
   if [ -n "$counts" ]; then
     suite_passed=$(echo "$counts" | sed -E 's/^([0-9]+) passed.*/\1/')
     suite_failed=$(echo "$counts" | sed -E 's/^[0-9]+ passed, ([0-9]+) failed.*/\1/')
-    if [[ "$counts" =~ ([0-9]+)\ skipped ]]; then skipped=$((skipped + BASH_REMATCH[1])); fi
+    if [[ "$counts" =~ ([0-9]+)\ skipped ]]; then suite_skipped=${BASH_REMATCH[1]}; fi
   fi
   passed=$((passed + suite_passed))
+  skipped=$((skipped + suite_skipped))
+  # Skipped as a whole: exit 0, nothing run, something skipped, and the
+  # line that says why.
+  skip_reason=""
+  if [ "$status" -eq 0 ] && [ $((suite_passed + suite_failed)) -eq 0 ] && [ "$suite_skipped" -gt 0 ]; then
+    skip_reason=$(grep -m 1 -E '^[A-Za-z0-9-]+: skipped: .' "$out/$name.log" | sed -E 's/^[A-Za-z0-9-]+: skipped: //')
+  fi
+  if [ -n "$skip_reason" ]; then
+    skipped_suites+=("$name: $skip_reason")
   # Failed: a non-zero exit, no count at all, nothing run, or failures
   # counted under exit 0.
-  if [ "$status" -ne 0 ] || [ -z "$counts" ] || [ $((suite_passed + suite_failed)) -eq 0 ] ||
+  elif [ "$status" -ne 0 ] || [ -z "$counts" ] || [ $((suite_passed + suite_failed)) -eq 0 ] ||
     [ "$suite_failed" -gt 0 ]; then
     failed_suites+=("$name")
     [ "$suite_failed" -gt 0 ] || suite_failed=1
@@ -102,6 +117,7 @@ wait
 group_pid=()  # all ended: nothing left to stop
 
 echo
+for suite in "${skipped_suites[@]}"; do echo "skipped suite $suite"; done
 if [ "${#failed_suites[@]}" -gt 0 ]; then echo "failed suites: ${failed_suites[*]}"; fi
 echo "total: $passed passed, $failed failed, $skipped skipped"
 [ "${#failed_suites[@]}" -eq 0 ]

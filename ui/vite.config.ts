@@ -21,6 +21,9 @@ function assetFileName(info: { names: string[] }): string {
 export default defineConfig({
   plugins: [preact()],
   resolve: { alias: { '@fonts': fontFiles } },
+  // The loopback address by number: Vitest's server would otherwise look up the name
+  // "localhost", which a machine without /etc/hosts (a bare Debian root) cannot resolve.
+  server: { host: '127.0.0.1' },
   build: {
     target: 'es2022',
     assetsInlineLimit: 0,
@@ -39,5 +42,6 @@ export default defineConfig({
   test: {
     environment: 'node',
     include: ['tests/**/*.test.{ts,tsx}'],
+    setupFiles: ['tests/setup/webCrypto.ts'],
   },
 });

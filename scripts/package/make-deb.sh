@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Builds the Debian package from a Linux build whose program and page
-# bridge are built:
+# Builds the Debian package from a Linux build whose program, kelo-reset and
+# page bridge are built:
 #   make-deb.sh [BUILD]   -> BUILD/kelo-factory-reset_<version>_<arch>.deb
 # `cmake --install` (prefix /usr) lays out the files: the program's folder
-# /usr/lib/kelo-factory-reset (program, webkit-extension/, firmware/),
-# the /usr/bin link, the udev rule in /usr/lib/udev/rules.d, the desktop
-# entry, the icons, the AppStream metadata and the manual page. This script
+# /usr/lib/kelo-factory-reset (program, kelo-reset, webkit-extension/,
+# firmware/), the /usr/bin links to the program and kelo-reset, the udev
+# rule in /usr/lib/udev/rules.d, the desktop entry, the icons, the
+# AppStream metadata and the manual pages. This script
 # adds what a Debian package holds around them: stripped binaries, the
 # documentation folder, the maintainer scripts (resources/linux/debian/),
 # the dependencies that dpkg-shlibdeps reads off the binaries, the md5sums.
@@ -29,7 +30,7 @@ mkdir -p "$root"
 
 DESTDIR=$root cmake --install "$BUILD" --prefix /usr >"$work/install.log"
 appdir=$root/usr/lib/$PACKAGE
-for file in "$appdir/$PACKAGE" "$appdir/webkit-extension/kelo-page-bridge.so" \
+for file in "$appdir/$PACKAGE" "$appdir/kelo-reset" "$appdir/webkit-extension/kelo-page-bridge.so" \
   "$appdir/firmware/setup.bin" "$appdir/firmware/program.bin" "$root/usr/lib/udev/rules.d/60-kelo-vostrel.rules"; do
   if [ ! -f "$file" ]; then
     echo "make-deb: ${file#"$root"} is missing from the installation (is the build complete?)" >&2
@@ -38,11 +39,11 @@ for file in "$appdir/$PACKAGE" "$appdir/webkit-extension/kelo-page-bridge.so" \
 done
 
 # As dh_strip and dh_fixperms leave them.
-strip --remove-section=.comment --remove-section=.note "$appdir/$PACKAGE"
+strip --remove-section=.comment --remove-section=.note "$appdir/$PACKAGE" "$appdir/kelo-reset"
 strip --remove-section=.comment --remove-section=.note --strip-unneeded "$appdir/webkit-extension/kelo-page-bridge.so"
 find "$root" -type d -exec chmod 0755 {} +
 find "$root" -type f -exec chmod 0644 {} +
-chmod 0755 "$appdir/$PACKAGE"
+chmod 0755 "$appdir/$PACKAGE" "$appdir/kelo-reset"
 
 doc=$root/usr/share/doc/$PACKAGE
 mkdir -p "$doc"
@@ -55,7 +56,8 @@ find "$root/usr/share/man" -type f -name '*.[0-9]' -exec gzip -9n {} +
 mkdir -p "$work/source/debian"
 printf 'Source: %s\n\nPackage: %s\nArchitecture: any\n' "$PACKAGE" "$PACKAGE" >"$work/source/debian/control"
 depends=$(cd "$work/source" &&
-  dpkg-shlibdeps -O -e"$appdir/$PACKAGE" -e"$appdir/webkit-extension/kelo-page-bridge.so" 2>"$work/shlibdeps.log" |
+  dpkg-shlibdeps -O -e"$appdir/$PACKAGE" -e"$appdir/kelo-reset" -e"$appdir/webkit-extension/kelo-page-bridge.so" \
+    2>"$work/shlibdeps.log" |
   sed -n 's/^shlibs:Depends=//p')
 if [ -z "$depends" ]; then
   cat "$work/shlibdeps.log" >&2
@@ -80,6 +82,9 @@ Description: return a KELO Vostrel controller to its factory state
  controller, switches it into its boot loader, writes the setup image
  through USB DFU, follows the setup image's progress and writes the
  program image.
+ .
+ kelo-reset does the same reset from a terminal, for one controller or
+ every connected one at once, for service benches and production lines.
  .
  A udev rule gives the user at the seat access to the controller, so the
  program runs without root rights.

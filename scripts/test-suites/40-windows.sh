@@ -2,7 +2,10 @@
 # The Windows back end: the MinGW-w64 cross build in build-win/ (the C
 # libraries built once from Debian's sources and kept in build-win/deps/),
 # then its tests through ctest under Wine, in a prefix of the build's own.
-# Counts the test cases from the programs' XML reports.
+# Counts the test cases from the programs' XML reports. Where no .NET SDK is
+# installed (Debian has none; the build restores the WebView2 SDK with it)
+# the suite is skipped, saying what is missing and where it comes from;
+# under CI (CI=true), whose machines have it, that is a failure.
 # group: cpu
 set -uo pipefail
 cd "$(dirname "$0")/../.."
@@ -21,6 +24,14 @@ for tool in x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-windres wine wineser
     finish 0 1
   fi
 done
+if ! missing=$(bash scripts/windows/fetch-webview2.sh --check); then
+  if [ "${CI:-}" = true ]; then
+    echo "windows: $missing" >&2
+    finish 0 1
+  fi
+  echo "windows: skipped: $missing"
+  finish 0 0 1
+fi
 
 echo "--- configure $BUILD_WIN"
 if ! cmake -S . -B "$BUILD_WIN" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \

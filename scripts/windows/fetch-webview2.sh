@@ -7,19 +7,37 @@
 # Leaves DEPS_DIR/webview2/sdk/{include,x64}: the headers and the x64
 # WebView2Loader.dll, unpacked from the checked package itself. Does nothing
 # when they are there already.
+#        fetch-webview2.sh --check
+# Exits 0 where a .NET SDK is installed; otherwise names what is missing and
+# where it comes from, on one line, and exits 1. Debian has no package of
+# the .NET SDK: the Windows build and its tests need Microsoft's.
 set -euo pipefail
-DEPS=$(realpath -m "${1:?usage: fetch-webview2.sh DEPS_DIR}")
 VERSION=1.0.2903.40
 SHA256=ef128016dd1e51c59178c827ed5b8aa3322c57afa8675d930f8109505542ad74
 PACKAGE=microsoft.web.webview2
+
+# Says what is missing, where no .NET SDK is installed (a dotnet command
+# without one, a runtime alone, lists none).
+dotnet_sdk_missing() {
+  if command -v dotnet >/dev/null && [ -n "$(dotnet --list-sdks 2>/dev/null)" ]; then return 1; fi
+  echo "the .NET SDK (dotnet), which restores the NuGet package $PACKAGE $VERSION, is not installed;" \
+    "Debian 12 has no package of it: install Microsoft's .NET SDK 8.0 or later" \
+    "(dotnet-sdk-8.0 from Microsoft's package repository, https://learn.microsoft.com/dotnet/core/install/linux-debian)"
+}
+if [ "${1:-}" = --check ]; then
+  ! dotnet_sdk_missing
+  exit
+fi
+
+DEPS=$(realpath -m "${1:?usage: fetch-webview2.sh DEPS_DIR}")
 
 OUT=$DEPS/webview2
 SDK=$OUT/sdk
 STAMP=$SDK/.kelo-webview2-$VERSION-$SHA256
 if [ -f "$STAMP" ]; then exit 0; fi
 
-if ! command -v dotnet >/dev/null; then
-  echo "webview2: the .NET SDK (dotnet) is needed to restore $PACKAGE $VERSION" >&2
+if missing=$(dotnet_sdk_missing); then
+  echo "webview2: $missing" >&2
   exit 1
 fi
 echo "webview2: restoring $PACKAGE $VERSION into $OUT"

@@ -30,6 +30,15 @@ finish() { # finish <name>
   exit
 }
 
+# The whole test cannot run here: what it needs is not installed and
+# nothing installs it. One line says what is missing and where it comes
+# from; the test counts as one skipped, and exits 0.
+skip_all() { # skip_all <name> <what is missing>
+  echo "$1: skipped: $2"
+  echo "$1: 0 passed, 0 failed, 1 skipped"
+  exit 0
+}
+
 # Waits up to <seconds> for a command to succeed.
 wait_for() { # wait_for <seconds> <command...>
   local deadline=$((SECONDS + $1))

@@ -3,7 +3,9 @@
 # lintian and the AppStream and desktop-entry validators, installs it with
 # apt-get, starts the installed program as an ordinary user on a private X
 # display to the wizard's first state (where the driver check must already
-# answer true), removes it and looks for anything it left.
+# answer true), resets the emulated controller with the installed kelo-reset
+# (which finds its firmware beside itself), removes it and looks for
+# anything it left.
 #   deb_package_test.sh [BUILD]
 # Needs root, or sudo for apt-get.
 set -uo pipefail
@@ -37,7 +39,8 @@ if [ ! -f "$BUILD/CMakeCache.txt" ]; then
   cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$work/configure.log" 2>&1 ||
     { tail -n 30 "$work/configure.log"; fail "$BUILD is configured"; finish deb; }
 fi
-if ! cmake --build "$BUILD" -j "${JOBS:-$(nproc)}" --target kelo-factory-reset kelo-page-bridge >"$work/build.log" 2>&1; then
+if ! cmake --build "$BUILD" -j "${JOBS:-$(nproc)}" --target kelo-factory-reset kelo-page-bridge kelo-reset kelo-sim \
+  >"$work/build.log" 2>&1; then
   tail -n 30 "$work/build.log"
   fail "the program is built"
   finish deb
@@ -48,6 +51,11 @@ rm -f "$deb"
 scripts/package/make-deb.sh "$BUILD"
 check "the package $deb is built" test -s "$deb"
 [ -s "$deb" ] || finish deb
+dpkg-deb -c "$deb" >"$work/contents"
+for entry in "./usr/bin/kelo-reset -> ../lib/$PACKAGE/kelo-reset" "./usr/lib/$PACKAGE/kelo-reset" \
+  ./usr/share/man/man1/kelo-factory-reset.1.gz ./usr/share/man/man1/kelo-reset.1.gz; do
+  check "dpkg-deb -c lists $entry" grep -qF " $entry" "$work/contents"
+done
 
 echo "--- lintian"
 lintian --info --pedantic --fail-on error,warning "$deb" 2>&1 | grep -v 'running with root privileges' | tee "$work/lintian.log"
@@ -178,6 +186,21 @@ fi
 kill "$xvfb_pid" 2>/dev/null
 wait "$xvfb_pid" 2>/dev/null
 xvfb_pid=""
+
+echo "--- the installed kelo-reset, against the emulated controller"
+check "/usr/bin/kelo-reset leads to kelo-reset in $appdir" \
+  test "$(readlink -f /usr/bin/kelo-reset)" = "$appdir/kelo-reset" -a -x "$appdir/kelo-reset"
+check "the manual pages kelo-factory-reset(1) and kelo-reset(1) are installed" \
+  test -f /usr/share/man/man1/kelo-factory-reset.1.gz -a -f /usr/share/man/man1/kelo-reset.1.gz
+# No --resources: the images are the ones beside the program, through the link.
+env -i PATH=/usr/bin:/bin HOME="$home" KELO_SIM_TIME_SCALE=0.2 "$BUILD/bin/kelo-sim" --scenario normal \
+  --flash-dump "$work/flash.bin" -- /usr/bin/kelo-reset --yes >"$work/reset.out" 2>"$work/reset.err"
+reset_status=$?
+check "kelo-reset --yes resets the emulated controller (exit 0, \"reset done\")" \
+  bash -c "[ $reset_status -eq 0 ] && grep -q '^reset done in ' '$work/reset.out'" ||
+  { tail -n 20 "$work/reset.out"; tail -n 20 "$work/reset.err"; }
+check "the emulated flash holds the installed firmware/program.bin at 0x08040000" \
+  cmp -s -n "$(stat -c %s "$appdir/firmware/program.bin")" -i $((0x40000)):0 "$work/flash.bin" "$appdir/firmware/program.bin"
 
 echo "--- remove"
 apt_get remove --purge "$PACKAGE" >"$work/remove.log" 2>&1

@@ -34,6 +34,13 @@ trap cleanup EXIT
 for tool in makensis wine wineserver winepath; do
   command -v "$tool" >/dev/null || { fail "$tool is there (scripts/deps/package.apt, windows.apt)"; finish windows-installer; }
 done
+# The cross build restores the WebView2 SDK with the .NET SDK, which Debian
+# does not package: skipped without it, except under CI, whose machines have it.
+if ! missing=$(bash scripts/windows/fetch-webview2.sh --check); then
+  [ "${CI:-}" = true ] || skip_all windows-installer "$missing"
+  fail "the .NET SDK is installed, as on CI's machines ($missing)"
+  finish windows-installer
+fi
 
 echo "--- build"
 if [ ! -f "$BUILD_WIN/CMakeCache.txt" ]; then
