@@ -6,6 +6,8 @@
 #include <system_error>
 #include <vector>
 
+#include "device/printable_text.h"
+
 namespace kelo::host {
 
 namespace {
@@ -52,12 +54,14 @@ std::FILE* create_new_file(const std::filesystem::path& path) {
 #endif
 }
 
-// One line per fact: a cause that spans lines is folded into one.
+// One line per fact: a cause that spans lines is folded into one. Any
+// other control character (a device's serial number may carry escape
+// sequences) is replaced, so that reading the log in a terminal is safe.
 std::string one_line(std::string_view text) {
   std::string folded(text);
   std::replace_if(
       folded.begin(), folded.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
-  return folded;
+  return device::printable_text(folded);
 }
 
 }  // namespace
