@@ -171,5 +171,29 @@ TEST(RunLog, ControlCharactersFromADeviceNeverReachTheFile) {
       << lines[1];
 }
 
+// A page that calls commands in a loop: 20,000 calls would write 2.2 MB.
+// The file stops at 1 MiB with a line that says so, the lines before it whole.
+TEST(RunLog, OneRunWritesAtMostOneMebibyteAndSaysWhereItWasCut) {
+  test::TempFolder state;
+  auto log = RunLog::open(state.path(), fixed_clock());
+  ASSERT_TRUE(log->path());
+  const std::string args = R"({"port":{"portName":"/dev/ttyACM0","isDfu":false,"usbPath":"1-1"}})";
+  for (int call = 0; call < 20'000; ++call) log->call("enter_boot_mode", args);
+  log->failure("a failure after the cut");
+
+  const auto size = std::filesystem::file_size(*log->path());
+  EXPECT_LE(size, kMaxRunLogBytes);
+  // Nearly all of the room is used.
+  EXPECT_GT(size, kMaxRunLogBytes - 512);
+  const auto lines = lines_of(*log->path());
+  ASSERT_GT(lines.size(), 2u);
+  EXPECT_EQ(
+      lines.back(),
+      "2026-12-14T11:40:01.123Z log: cut here, the log of this run reached 1048576 bytes; nothing more of it "
+      "is logged");
+  const std::string call_line = "2026-12-14T11:40:01.123Z command: enter_boot_mode " + args;
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) ASSERT_EQ(lines[i], call_line) << "line " << i;
+}
+
 }  // namespace
 }  // namespace kelo::host
