@@ -86,7 +86,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   kelo::sim::VirtualClock clock;  // moves only when the line is quiet: one time-out per empty read
   ScriptedPort port(bytes, chunk, fails_at_end, clock);
-  const auto got = kelo::device::read_status_frame(port, clock, std::chrono::milliseconds{250});
+  // Far beyond anything the bytes take: the reading of the format is what is fuzzed.
+  const auto deadline = clock.now() + std::chrono::hours{1};
+  const auto got = kelo::device::read_status_frame(port, clock, std::chrono::milliseconds{250}, deadline);
   const auto want = reference(bytes, fails_at_end);
 
   if (got.has_value() != want.has_value()) std::abort();

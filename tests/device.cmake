@@ -15,6 +15,7 @@ else()
       ${CMAKE_CURRENT_SOURCE_DIR}/device/serial/discovery_test.cpp
       ${CMAKE_CURRENT_SOURCE_DIR}/device/os/precise_sleep_test.cpp
       ${CMAKE_CURRENT_SOURCE_DIR}/device/os/serial_listing_test.cpp
+      ${CMAKE_CURRENT_SOURCE_DIR}/device/printable_text_test.cpp
       ${CMAKE_CURRENT_SOURCE_DIR}/device/usb_location_path_test.cpp
       ${CMAKE_CURRENT_SOURCE_DIR}/device/usb_port_path_test.cpp
       ${CMAKE_CURRENT_SOURCE_DIR}/windows/usb_device_nodes_test.cpp

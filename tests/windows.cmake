@@ -81,8 +81,16 @@ add_test(NAME windows_fatal_start
           ${CMAKE_BINARY_DIR}/wine-run.sh)
 set_tests_properties(windows_fatal_start PROPERTIES LABELS unit)
 
-# kelo-reset.exe starts as a console program and answers its usage cases.
+# kelo-reset.exe starts as a console program and answers its usage cases;
+# its driver check runs the fake pnputil put into the prefix's system folder.
 add_test(NAME windows_kelo_reset_start
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/kelo_reset_start_test.sh $<TARGET_FILE:kelo-reset>
-          ${CMAKE_BINARY_DIR}/wine-run.sh)
+          ${CMAKE_BINARY_DIR}/wine-run.sh $<TARGET_FILE:fake_pnputil> ${KELO_WINE_PREFIX})
 set_tests_properties(windows_kelo_reset_start PROPERTIES LABELS unit)
+
+# The programs that ship import only DLLs the system takes from its own
+# folder, never one a copy beside the program could stand in for.
+add_test(NAME windows_import_tables
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/import_tables_test.sh ${CMAKE_OBJDUMP}
+          $<TARGET_FILE:kelo-factory-reset> $<TARGET_FILE:kelo-reset>)
+set_tests_properties(windows_import_tables PROPERTIES LABELS unit)

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "device/printable_text.h"
+
 namespace kelo::cli {
 
 namespace {
@@ -15,6 +17,12 @@ std::string led_by(const std::string& who, std::string text) {
 std::string bracketed(ResetStep step) { return "[" + std::string(step_title(step)) + "]"; }
 
 std::string mode_text(bool boot_mode) { return boot_mode ? "boot mode" : "normal mode"; }
+
+// The serial number is the controller's own text, from its USB descriptor:
+// shown without the control characters it may carry.
+std::string serial_text(const ConnectedController& controller) {
+  return device::printable_text(controller.serial);
+}
 
 // Rows of cells as columns, each as wide as its widest cell, two spaces apart.
 std::vector<std::string> columns(const std::vector<std::vector<std::string>>& rows) {
@@ -39,7 +47,7 @@ std::vector<std::string> columns(const std::vector<std::vector<std::string>>& ro
 
 std::string controller_line(const ConnectedController& controller) {
   std::string line =
-      controller.port + "  serial " + controller.serial + "  " + mode_text(controller.boot_mode);
+      controller.port + "  serial " + serial_text(controller) + "  " + mode_text(controller.boot_mode);
   if (!controller.boot_mode) line += "  " + std::string(device::to_string(controller.type));
   line += "  USB " + controller.usb_path.value_or("?");
   return line;
@@ -109,7 +117,7 @@ std::string progress_line(const std::string& who, ResetStep step, double fractio
 std::vector<std::string> summary_table(const std::vector<ResetSummary>& resets) {
   std::vector<std::vector<std::string>> rows{{"PORT", "SERIAL", "RESULT", "TIME"}};
   for (const auto& reset : resets) {
-    rows.push_back({reset.controller.port, reset.controller.serial, result_text(reset.outcome),
+    rows.push_back({reset.controller.port, serial_text(reset.controller), result_text(reset.outcome),
                     seconds_text(reset.outcome.elapsed)});
   }
   return columns(rows);
@@ -118,7 +126,7 @@ std::vector<std::string> summary_table(const std::vector<ResetSummary>& resets) 
 std::vector<std::string> controller_table(const std::vector<ConnectedController>& controllers) {
   std::vector<std::vector<std::string>> rows{{"PORT", "SERIAL", "MODE", "TYPE", "USB PATH"}};
   for (const auto& controller : controllers) {
-    rows.push_back({controller.port, controller.serial, controller.boot_mode ? "boot" : "normal",
+    rows.push_back({controller.port, serial_text(controller), controller.boot_mode ? "boot" : "normal",
                     std::string(device::to_string(controller.type)), controller.usb_path.value_or("?")});
   }
   return columns(rows);

@@ -6,6 +6,7 @@
 
 #include "device/dfu/dfu_names.h"
 #include "device/dfu/dfu_requests.h"
+#include "device/dfu/download_deadline.h"
 #include "device/diagnostic_text.h"
 
 namespace kelo::device {
@@ -46,6 +47,7 @@ class Download {
     remaining_ = *length;
     total_ = *length;
     if (remaining_ == 0) return DownloadSummary{};  // nothing to write: the device is left alone
+    deadline_.emplace(clock_, total_);
 
     if (target_.is_dfuse()) {
       const std::uint32_t start = target_.start_address_override.value_or(target_.layout->base_address);
@@ -283,6 +285,7 @@ class Download {
       if (pause.count() > 0) clock_.sleep(pause);
       const auto status = get_status();
       if (!status) return std::unexpected(status.error());
+      if (auto in_time = within_allowance(); !in_time) return in_time;
       if (status->state == final_state || status->state == also_final) return {};
       if (status->state != passing_state) {
         return fail(DownloadFault::UnexpectedState, "device answered " + dfu_status_name(status->status) +
@@ -292,8 +295,15 @@ class Download {
       if (waited >= kDownloadWaitBound) {
         return fail(DownloadFault::StillBusy, "device still busy after " + seconds_text(kDownloadWaitBound));
       }
-      pause = std::min(status->poll_timeout, kDownloadWaitBound - waited);
+      pause = std::min({status->poll_timeout, kDownloadWaitBound - waited, deadline_->left()});
     }
+  }
+
+  // Every wait for the device checks the download's overall allowance.
+  Step within_allowance() const {
+    if (!deadline_->passed()) return {};
+    return fail(DownloadFault::OutOfTime,
+                "the download took longer than its allowance of " + seconds_text(deadline_->allowance()));
   }
 
   std::expected<DfuStatusReply, DownloadFailure> get_status() {
@@ -312,8 +322,9 @@ class Download {
   DfuRequests requests_;
   std::string doing_;                   // what the download was doing, for a failure's cause
   std::optional<FlashPosition> flash_;  // DfuSe only
-  std::uint64_t start_ = 0;             // flash address of the image's first byte (DfuSe)
-  std::uint64_t copied_ = 0;            // flash address of the next data byte (DfuSe)
+  std::optional<DownloadDeadline> deadline_;
+  std::uint64_t start_ = 0;   // flash address of the image's first byte (DfuSe)
+  std::uint64_t copied_ = 0;  // flash address of the next data byte (DfuSe)
   std::uint64_t total_ = 0;
   std::uint64_t written_ = 0;
   unsigned erase_count_ = 0;

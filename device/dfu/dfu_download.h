@@ -33,6 +33,7 @@ enum class DownloadFault : std::uint8_t {
   StillBusy,
   ResetFailed,
   ReadBackDiffers,  // the flash read back does not hold the image
+  OutOfTime,        // the download outlasted its allowance (download_deadline.h)
 };
 
 // A stopped download: the fault, and the cause in words for support
@@ -53,7 +54,8 @@ struct DownloadSummary {
 // and address pointer, data blocks, the read-back of every written byte
 // (DfuSe boot loaders that allow UPLOAD), end of image, manifestation and
 // (unless the device handles that itself) a USB reset. An image whose
-// read-back differs is not ended: the boot loader stays, to be written again. Status polls sleep on `clock`.
+// read-back differs is not ended: the boot loader stays, to be written again. Status polls sleep on `clock`;
+// the download stops (OutOfTime) at the first wait after its allowance has passed.
 // `progress`, when given, hears of every erased page and written block.
 std::expected<DownloadSummary, DownloadFailure> download_image(DfuTarget& target, ImageFile& image,
                                                                Clock& clock,

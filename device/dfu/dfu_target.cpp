@@ -82,6 +82,7 @@ std::expected<void, OpenFault> describe_target(DfuTarget& target, const UsbConfi
     case kDfuSeVersion:
       target.layout = parse_memory_layout(*text);
       if (!target.layout) return std::unexpected(OpenFault::InvalidLayout);
+      if (!layout_is_plausible(*target.layout)) return std::unexpected(OpenFault::ImplausibleLayout);
       break;
     default:
       return std::unexpected(OpenFault::UnsupportedDfuVersion);
@@ -89,6 +90,8 @@ std::expected<void, OpenFault> describe_target(DfuTarget& target, const UsbConfi
   // A zero transfer size would make every block empty: nothing would be
   // written and the download would still look complete.
   if (target.functional.transfer_size == 0) return std::unexpected(OpenFault::ZeroTransferSize);
+  if (target.functional.transfer_size < kMinTransferSize)
+    return std::unexpected(OpenFault::TransferSizeTooSmall);
   target.transfer_buffer.assign(target.functional.transfer_size, 0);
   return {};
 }
@@ -167,6 +170,9 @@ asio::awaitable<std::expected<DfuTarget, OpenFault>> open_boot_loader(UsbContext
   co_return std::unexpected(last);
 }
 
+static_assert(kMinLayoutPageSize == 128 && kMaxLayoutPages == 65'536 && kMinTransferSize == 64,
+              "describe() names the limits");
+
 std::string_view describe(OpenFault fault) {
   switch (fault) {
     case OpenFault::ListingFailed:
@@ -201,8 +207,12 @@ std::string_view describe(OpenFault fault) {
       return "unsupported DFU version";
     case OpenFault::InvalidLayout:
       return "layout string invalid";
+    case OpenFault::ImplausibleLayout:
+      return "layout names pages smaller than 128 bytes or more than 65536 pages";
     case OpenFault::ZeroTransferSize:
       return "wTransferSize is 0";
+    case OpenFault::TransferSizeTooSmall:
+      return "wTransferSize is below 64 bytes";
   }
   return "unknown fault";
 }

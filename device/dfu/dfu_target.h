@@ -19,6 +19,10 @@ inline constexpr std::uint16_t kDfuInterface = 0;
 inline constexpr std::uint8_t kDfuAltSetting = 0;
 inline constexpr int kBootLoaderOpenAttempts = 30;
 inline constexpr std::chrono::milliseconds kBootLoaderRetryPause{250};
+// The smallest wTransferSize taken for real: a full-speed control
+// endpoint's packet. DfuSe boot loaders use 1024 or 2048 bytes; a block
+// of a few bytes would take the image past the last block number.
+inline constexpr std::uint16_t kMinTransferSize = 64;
 
 // An opened device with one interface claimed. Destroying it releases the
 // interface (whatever the device says to that) and then closes the device.
@@ -69,7 +73,9 @@ enum class OpenFault : std::uint8_t {
   InterfaceString,
   UnsupportedDfuVersion,
   InvalidLayout,
+  ImplausibleLayout,  // pages smaller or more than a real flash has (memory_layout.h)
   ZeroTransferSize,
+  TransferSizeTooSmall,  // below kMinTransferSize
 };
 
 // One attempt to find the boot loader (0x2341:0x0364) on the bus, open it,

@@ -90,6 +90,16 @@ std::optional<MemoryLayout> parse_memory_layout(std::string_view text) {
   return layout;
 }
 
+bool layout_is_plausible(const MemoryLayout& layout) {
+  std::uint64_t pages = 0;
+  for (const PageRun& run : layout.pages) {
+    if (run.size < kMinLayoutPageSize) return false;
+    pages += run.count;
+    if (pages > kMaxLayoutPages) return false;
+  }
+  return true;
+}
+
 std::optional<FlashSector> sector_at(const MemoryLayout& layout, std::uint32_t address) {
   if (address < layout.base_address) return std::nullopt;
   // 64 bits: a layout may name more bytes than the address space holds.

@@ -29,6 +29,17 @@ struct MemoryLayout {
 // page of zero bytes (erasing it would never advance).
 std::optional<MemoryLayout> parse_memory_layout(std::string_view text);
 
+// What a real flash can have. The smallest erasable pages of DfuSe parts
+// are 128 bytes and their flash holds a few thousand pages at most; a
+// layout beyond these ("4294967295*001 g") would have the host send an
+// Erase command for every few bytes of the image.
+inline constexpr std::uint32_t kMinLayoutPageSize = 128;
+inline constexpr std::uint64_t kMaxLayoutPages = 65'536;
+
+// Whether every page is at least kMinLayoutPageSize bytes and the layout
+// lists at most kMaxLayoutPages pages in all.
+bool layout_is_plausible(const MemoryLayout& layout);
+
 // One flash sector: the unit an Erase command wipes.
 struct FlashSector {
   std::uint32_t start = 0;

@@ -4,6 +4,7 @@
 #include <expected>
 #include <span>
 
+#include "device/clock.h"
 #include "device/serial_port.h"
 
 namespace kelo::device {
@@ -19,5 +20,11 @@ std::expected<std::uint8_t, ReadMiss> read_byte(SerialPort& port);
 
 // Fills `bytes` completely; a quiet gap of one port time-out ends it.
 std::expected<void, ReadMiss> read_exact(SerialPort& port, std::span<std::uint8_t> bytes);
+
+// The same, and ends (TimedOut) once `deadline` has passed on `clock`,
+// however steadily the bytes keep coming: a sender that drips one byte
+// per time-out would otherwise hold the read for as long as it likes.
+std::expected<void, ReadMiss> read_exact(SerialPort& port, std::span<std::uint8_t> bytes, Clock& clock,
+                                         Clock::time_point deadline);
 
 }  // namespace kelo::device

@@ -12,16 +12,18 @@ asio::awaitable<std::expected<void, DeviceError>> watch_setup_status(DeviceServi
   Clock& clock = services.clock;
   auto window_start = clock.now();
   while (true) {
-    if (clock.now() > window_start + kStatusWatchWindow) co_return std::unexpected(DeviceError::Timeout);
+    const auto window_end = window_start + kStatusWatchWindow;
+    if (clock.now() > window_end) co_return std::unexpected(DeviceError::Timeout);
 
     if (!link) {
       // Only a report renews the window: the search gets what is left of it.
-      auto back = co_await reopen_status_link(services, window_start + kStatusWatchWindow);
+      auto back = co_await reopen_status_link(services, window_end);
       if (!back) co_return std::unexpected(back.error());
       link = std::move(*back);
     }
 
-    auto frame = read_status_frame(*link, clock, kFrameHuntWindow);
+    // Not even a frame in progress outlasts the window.
+    auto frame = read_status_frame(*link, clock, kFrameHuntWindow, window_end);
     if (!frame) {
       // The controller left: its port is dead for good, so let it go now.
       if (frame.error() == FrameMiss::PortGone) link.reset();

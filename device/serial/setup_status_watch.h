@@ -19,7 +19,8 @@ inline constexpr std::chrono::milliseconds kFrameHuntWindow{250};
 
 // Emits one "install-status" event per status report of the setup image
 // until MemoryInitSuccess has been emitted. Error reports do not end it;
-// 180 s without any report does (Timeout).
+// 180 s without any report does (Timeout), also in the middle of a frame
+// that is still coming in.
 //
 // `link` is the open status link, or null when its port went away before the
 // watch began. A port that goes away (a pulled cable) is closed at once;

@@ -1,5 +1,6 @@
 #include "device/serial/status_frame.h"
 
+#include <algorithm>
 #include <array>
 
 #include "device/serial/serial_reads.h"
@@ -43,10 +44,15 @@ bool port_lost(const std::expected<std::uint8_t, ReadMiss>& byte) {
 }  // namespace
 
 std::expected<StatusFrame, FrameMiss> read_status_frame(SerialPort& port, Clock& clock,
-                                                        std::chrono::milliseconds window) {
-  const auto deadline = clock.now() + window;
+                                                        std::chrono::milliseconds hunt_window,
+                                                        Clock::time_point deadline) {
+  const auto hunt_end = std::min(clock.now() + hunt_window, deadline);
+  // A read that stopped once the deadline had passed ran out of time.
+  const auto miss = [&](ReadMiss read) {
+    return clock.now() > deadline && read == ReadMiss::TimedOut ? FrameMiss::TimedOut : frame_miss(read);
+  };
   while (true) {
-    if (clock.now() > deadline) return std::unexpected(FrameMiss::TimedOut);
+    if (clock.now() > hunt_end) return std::unexpected(FrameMiss::TimedOut);
 
     auto first = read_byte(port);
     // A failed port fails every read at once; hunting on would spin.
@@ -58,14 +64,17 @@ std::expected<StatusFrame, FrameMiss> read_status_frame(SerialPort& port, Clock&
     if (!second || *second != kSync2) continue;  // a wrong second byte is consumed
 
     std::array<std::uint8_t, kHeaderSize> header{};
-    if (auto read = read_exact(port, header); !read) return std::unexpected(frame_miss(read.error()));
+    if (auto read = read_exact(port, header, clock, deadline); !read)
+      return std::unexpected(miss(read.error()));
     const auto length = little_endian32(&header[4]);
     if (length > kMaxFramePayload) continue;
 
     StatusFrame frame;
     frame.tag = little_endian16(&header[2]);
     frame.payload.resize(length);
-    if (auto read = read_exact(port, frame.payload); !read) return std::unexpected(frame_miss(read.error()));
+    if (auto read = read_exact(port, frame.payload, clock, deadline); !read) {
+      return std::unexpected(miss(read.error()));
+    }
     return frame;
   }
 }

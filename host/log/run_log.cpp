@@ -6,6 +6,8 @@
 #include <system_error>
 #include <vector>
 
+#include "device/printable_text.h"
+
 namespace kelo::host {
 
 namespace {
@@ -14,6 +16,8 @@ constexpr std::string_view kFilePrefix = "run-";
 constexpr std::string_view kFileSuffix = ".log";
 constexpr std::string_view kPolledCommand = "find_device";
 constexpr int kNameClashTries = 10;
+// Room kept for the line that says the log was cut.
+constexpr std::size_t kCutLineRoom = 256;
 
 // "20261214T114001.123Z": sorts like the time it names.
 std::string file_stamp(std::chrono::system_clock::time_point time) {
@@ -52,12 +56,14 @@ std::FILE* create_new_file(const std::filesystem::path& path) {
 #endif
 }
 
-// One line per fact: a cause that spans lines is folded into one.
+// One line per fact: a cause that spans lines is folded into one. Any
+// other control character (a device's serial number may carry escape
+// sequences) is replaced, so that reading the log in a terminal is safe.
 std::string one_line(std::string_view text) {
   std::string folded(text);
   std::replace_if(
       folded.begin(), folded.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
-  return folded;
+  return device::printable_text(folded);
 }
 
 }  // namespace
@@ -115,12 +121,23 @@ void RunLog::line(std::string_view kind, std::string_view text) noexcept {
           shown.replace(at, hidden_folder_.size(), "~");
       }
     }
-    const std::string entry = utc_timestamp(now_()) + " " + std::string(kind) + ": " + shown + "\n";
+    if (cut_) return;
+    const std::string stamp = utc_timestamp(now_());
+    std::string entry = stamp + " " + std::string(kind) + ": " + shown + "\n";
+    if (written_ + entry.size() + kCutLineRoom > kMaxRunLogBytes) {
+      entry = stamp + " log: cut here, the log of this run reached " + std::to_string(kMaxRunLogBytes) +
+              " bytes; nothing more of it is logged\n";
+      cut_ = true;
+    }
     // Flushed at once: the process ends without unwinding when the window closes.
     if (std::fputs(entry.c_str(), file_) < 0 || std::fflush(file_) != 0) {
       std::fclose(file_);  // a full or vanished disk: the run goes on without its log
       file_ = nullptr;
+      return;
     }
+    // What the file holds (on Windows a line ends in two bytes).
+    const long size = std::ftell(file_);
+    written_ = size >= 0 ? static_cast<std::size_t>(size) : written_ + entry.size();
   } catch (...) {
     // Fire and forget.
   }

@@ -18,13 +18,18 @@ namespace kelo::host {
 
 // How many run logs are kept in the folder, this run's included.
 inline constexpr std::size_t kKeptRunLogs = 10;
+// The most one run's log may hold. A whole reset writes a few hundred
+// lines; a page calling commands in a loop must not fill the disk.
+inline constexpr std::size_t kMaxRunLogBytes = 1024 * 1024;
 
 using WallClock = std::function<std::chrono::system_clock::time_point()>;
 
 // One plain-text file per run, one line per fact, each line stamped with
 // the time (UTC): "2026-12-14T11:40:01.123Z failure: device answered ...".
 // Safe to use from any thread. When the folder cannot be written the log
-// keeps nothing and the program works on.
+// keeps nothing and the program works on. Once the next line would take
+// the file past kMaxRunLogBytes, a last line says so and the rest of the
+// run is not logged.
 class RunLog final : public device::RunJournal, public CallLog {
  public:
   // Creates the folder if needed and a new file named after the start time
@@ -60,6 +65,8 @@ class RunLog final : public device::RunJournal, public CallLog {
   std::optional<std::filesystem::path> path_;
   WallClock now_;
   std::string hidden_folder_;
+  std::size_t written_ = 0;  // bytes in the file
+  bool cut_ = false;         // the file is full: nothing more is written
   std::map<std::string, std::string, std::less<>> last_poll_answer_;
 };
 

@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "host/commands/json_args.h"
+#include "host/window/bridge_limits.h"
 
 namespace kelo::host {
 
@@ -29,13 +30,10 @@ struct BridgeDrop {
 
 using BridgeMessage = std::variant<BridgeCall, BridgeRejection, BridgeDrop>;
 
-// The largest message the page may post. The seven commands' calls take a
-// few hundred bytes; the limit keeps the main thread's work on one message small.
-inline constexpr std::size_t kMaxBridgeMessageBytes = 64 * 1024;
-
 // Reads one message the page posted, as JSON text. Text larger than
 // kMaxBridgeMessageBytes, or nested deeper than kMaxJsonNesting, is
-// dropped before it is parsed.
+// dropped before it is parsed. (On WebKitGTK the web process has refused
+// larger text already; the WebView2 runtime passes on whatever it got.)
 BridgeMessage parse_bridge_message(std::string_view text);
 
 }  // namespace kelo::host

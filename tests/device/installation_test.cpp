@@ -213,6 +213,23 @@ TEST_F(InstallationTest, MemoryInitErrorThenSilenceTimesOutAfter180s) {
   EXPECT_TRUE(bench.all_released());
 }
 
+// A frame whose bytes trickle in, one every 499 ms (each within the byte
+// time-out of the one before), ends at the window all the same: one that
+// announces 64 KiB would otherwise hold the watch for 9 hours.
+TEST_F(InstallationTest, DrippingLongFrameEndsInTimeoutAtTheWindow) {
+  auto scenario = sim::SetupScenario::statuses({sim::status_code::kMemoryInitStart});
+  const std::vector<std::uint8_t> payload(64 * 1024, 0x00);
+  for (const auto byte : sim::frame(0, payload)) scenario.steps.push_back({499ms, {byte}});
+  auto& controller = bench.add_controller(running_setup(std::move(scenario)));
+  EXPECT_EQ(install_program(), std::unexpected(DeviceError::Timeout));
+  ASSERT_EQ(events.statuses(), Statuses{"MemoryInitStart"});
+  const auto silence = bench.clock.now() - events.events.front().at;
+  EXPECT_GT(silence, 180s);
+  EXPECT_LE(silence, 181s);
+  EXPECT_EQ(controller.log().touches, 0u);
+  EXPECT_TRUE(bench.all_released());
+}
+
 TEST_F(InstallationTest, NoHandshakeTimesOutWithTheWindow) {
   auto scenario = sim::SetupScenario::standard();
   scenario.sends_handshake = false;

@@ -87,7 +87,7 @@ snapshot() { find "$WINEPREFIX/drive_c" -path "$temp" -prune -o -print | sort; }
 
 # The drivers folder belongs to the driver package: it is there before.
 mkdir -p "$drivers"
-echo "stand-in for the driver installer" >"$drivers/dpinst-x64.exe"
+echo "stand-in for the driver package" >"$drivers/mimsy.inf"
 wine reg delete "HKLM\\SOFTWARE\\WOW6432Node\\$WEBVIEW2_CLIENT" /f >/dev/null 2>&1
 wine reg delete "HKCU\\Software\\$WEBVIEW2_CLIENT" /f >/dev/null 2>&1
 rm -rf "$instdir" "$shortcut"
@@ -183,7 +183,7 @@ check "the entry under the installed programs is gone" bash -c "! wine reg query
 left=$(cd "$instdir" 2>/dev/null && find . -mindepth 1 -printf '%P ' )
 check "every file it installed is gone, the user's file stays (left: ${left:-nothing})" test "$left" = "notes.txt "
 check "the Start-menu shortcut is gone" test ! -e "$shortcut"
-check "the drivers folder is left alone" test -f "$drivers/dpinst-x64.exe"
+check "the drivers folder is left alone" test -f "$drivers/mimsy.inf"
 rm -f "$instdir/notes.txt"
 rmdir "$instdir" 2>/dev/null
 # Not the installer's: the run logs the program wrote when it was started

@@ -169,6 +169,16 @@ inline Bytes frame_bytes(const Bytes& payload, std::uint16_t tag = 0,
 
 inline Bytes report(std::uint8_t status_byte) { return frame_bytes({status_byte}); }
 
+// `bytes` from a sender that starts at `from` and sends one byte every
+// `every`: each within the byte time-out of the one before.
+inline std::vector<TimedBytes> dripped(const Bytes& bytes, std::chrono::milliseconds from,
+                                       std::chrono::milliseconds every) {
+  std::vector<TimedBytes> line;
+  line.reserve(bytes.size());
+  for (std::size_t i = 0; i < bytes.size(); ++i) line.push_back({from + every * i, {bytes[i]}});
+  return line;
+}
+
 inline Bytes operator+(Bytes left, const Bytes& right) {
   left.insert(left.end(), right.begin(), right.end());
   return left;

@@ -1,6 +1,7 @@
 #include "device/os/precise_sleep.h"
 
 #include <windows.h>
+// after windows.h; declarations and constants only, winmm is not linked
 #include <timeapi.h>
 
 #include <thread>
@@ -11,6 +12,39 @@
 #endif
 
 namespace kelo::device {
+
+namespace {
+
+// timeBeginPeriod and timeEndPeriod of winmm.dll. winmm is not one of the
+// system's known DLLs: imported by name, it would be looked for in the
+// program's folder first, where a copy of anyone who can write there would
+// be loaded instead. So it is loaded from the system folder only, and only
+// when an old system needs it; it then stays loaded for the process.
+struct TimerPeriod {
+  using Call = decltype(&timeBeginPeriod);
+  Call begin = nullptr;
+  Call end = nullptr;
+};
+
+TimerPeriod load_timer_period() {
+  HMODULE winmm = LoadLibraryExW(L"winmm.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  if (winmm == nullptr) return {};
+  TimerPeriod period{
+      reinterpret_cast<TimerPeriod::Call>(reinterpret_cast<void*>(GetProcAddress(winmm, "timeBeginPeriod"))),
+      reinterpret_cast<TimerPeriod::Call>(reinterpret_cast<void*>(GetProcAddress(winmm, "timeEndPeriod")))};
+  if (period.begin == nullptr || period.end == nullptr) {
+    FreeLibrary(winmm);
+    return {};
+  }
+  return period;
+}
+
+const TimerPeriod& timer_period() {
+  static const TimerPeriod period = load_timer_period();
+  return period;
+}
+
+}  // namespace
 
 void precise_sleep(std::chrono::milliseconds duration) {
   if (duration.count() <= 0) return;
@@ -25,10 +59,12 @@ void precise_sleep(std::chrono::milliseconds duration) {
     CloseHandle(timer);
     if (waited) return;
   }
-  // Older systems: 1 ms timer resolution for the length of this sleep.
-  const bool raised = timeBeginPeriod(1) == TIMERR_NOERROR;
+  // Older systems: 1 ms timer resolution for the length of this sleep, or
+  // the plain sleep without winmm.
+  const TimerPeriod& period = timer_period();
+  const bool raised = period.begin != nullptr && period.begin(1) == TIMERR_NOERROR;
   std::this_thread::sleep_for(duration);
-  if (raised) timeEndPeriod(1);
+  if (raised) period.end(1);
 }
 
 }  // namespace kelo::device

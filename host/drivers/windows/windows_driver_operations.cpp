@@ -22,7 +22,7 @@ namespace {
 
 constexpr std::wstring_view kProductFolder = L"KELO Vostrel Factory Reset";
 constexpr std::wstring_view kDriversFolder = L"drivers";
-constexpr std::wstring_view kInstaller = L"dpinst-x64.exe";
+constexpr std::wstring_view kDriverPackage = L"mimsy.inf";
 
 bool path_exists(const std::filesystem::path& path) {
   return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
@@ -46,13 +46,19 @@ class ComApartment {
 };
 
 std::unexpected<std::string> start_failure(DWORD error) {
-  return std::unexpected("failed to start dpinst: " + system_error_text(error));
+  return std::unexpected("failed to start pnputil: " + system_error_text(error));
+}
+
+// pnputil's arguments for adding the package to the driver store and
+// installing it on the devices it fits.
+std::wstring add_driver_arguments(const std::filesystem::path& package) {
+  return L"/add-driver \"" + package.native() + L"\" /install";
 }
 
 }  // namespace
 
-std::filesystem::path driver_installer_path(const std::filesystem::path& local_app_data) {
-  return local_app_data / kProductFolder / kDriversFolder / kInstaller;
+std::filesystem::path driver_package_path(const std::filesystem::path& local_app_data) {
+  return local_app_data / kProductFolder / kDriversFolder / kDriverPackage;
 }
 
 std::expected<bool, std::string> WindowsDriverOperations::check_drivers() {
@@ -68,19 +74,26 @@ std::expected<void, std::string> WindowsDriverOperations::run_driver_installer()
   const std::filesystem::path drivers = *base / kProductFolder / kDriversFolder;
   if (!path_exists(drivers))
     return std::unexpected("drivers directory not found at path: " + path_text(drivers));
-  const std::filesystem::path installer = driver_installer_path(*base);
-  if (!path_exists(installer)) {
-    return std::unexpected("drivers installation executable not found at path: " + path_text(installer));
-  }
+  const std::filesystem::path package = driver_package_path(*base);
+  if (!path_exists(package))
+    return std::unexpected("driver package not found at path: " + path_text(package));
+  if (setup_.pnputil.empty())
+    return std::unexpected(std::string("failed to start pnputil: no system folder"));
 
+  // Elevated runs only the system folder's pnputil, from the system folder
+  // (which only administrators can write); the drivers folder gives it
+  // nothing but the package's path.
   ComApartment com;
+  const std::wstring arguments = add_driver_arguments(package);
+  const std::filesystem::path system_folder = setup_.pnputil.parent_path();
   SHELLEXECUTEINFOW execute{};
   execute.cbSize = sizeof execute;
   execute.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC;
   execute.lpVerb = L"runas";
-  execute.lpFile = installer.c_str();
-  execute.lpParameters = L"";
-  execute.nShow = SW_SHOWNORMAL;
+  execute.lpFile = setup_.pnputil.c_str();
+  execute.lpParameters = arguments.c_str();
+  execute.lpDirectory = system_folder.c_str();
+  execute.nShow = SW_HIDE;  // a console program: its window would only flash by
   // Refusing the elevation prompt fails here too (ERROR_CANCELLED).
   if (!ShellExecuteExW(&execute)) return start_failure(GetLastError());
   UniqueHandle process(execute.hProcess);
@@ -89,7 +102,7 @@ std::expected<void, std::string> WindowsDriverOperations::run_driver_installer()
   DWORD exit_code = 0;
   if (!GetExitCodeProcess(process.get(), &exit_code)) return start_failure(GetLastError());
 
-  auto judged = judge_dpinst_exit(exit_code);
+  auto judged = judge_pnputil_add_exit(exit_code);
   if (!judged) return std::unexpected(judged.error());
   if (setup_.out != nullptr) *setup_.out << *judged << '\n' << std::flush;
   return {};

@@ -8,9 +8,12 @@
 // The host's own scripts for the page come the other way and run here.
 #include <webkit2/webkit-web-extension.h>
 
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "host/window/bridge_limits.h"
 #include "host/window/linux/gtk_page_extension_protocol.h"
 
 namespace protocol = kelo::host::gtk_page_extension;
@@ -62,21 +65,82 @@ void send_to_view(const Poster& poster, WebKitUserMessage* message) {
   }
 }
 
-void post_message(JSCValue* value, gpointer user_data) {
-  const auto& poster = *static_cast<const Poster*>(user_data);
-  char* text = jsc_value_is_string(value) ? jsc_value_to_string(value) : jsc_value_to_json(value, 0);
+void send_console_text(const Poster& poster, gboolean from_page, const char* text) {
+  send_to_view(poster,
+               webkit_user_message_new(protocol::kConsoleMessage,
+                                       g_variant_new(protocol::kConsoleMessageType, from_page, text)));
+}
+
+// A string's length in UTF-16 units, without converting it: each unit
+// takes at least one byte of UTF-8.
+double string_units(JSCValue* value) {
+  JSCValue* length = jsc_value_object_get_property(value, "length");
+  const double units = jsc_value_is_number(length) ? jsc_value_to_double(length) : 0;
+  g_object_unref(length);
+  return units;
+}
+
+void refuse_message(const Poster& poster, std::string_view size) {
+  const std::string line = "a command call of " + std::string(size) +
+                           " was dropped in the web process: more than " +
+                           std::to_string(kelo::host::kMaxBridgeMessageBytes) + " bytes";
+  send_console_text(poster, FALSE, line.c_str());
+}
+
+// A message larger than the host takes is refused here, before it is
+// copied to the host's process: four of 128 MiB would otherwise cost the
+// host half a gigabyte before it drops them.
+void pass_message(const Poster& poster, JSCValue* value) {
+  const bool is_string = jsc_value_is_string(value);
+  if (is_string) {
+    const double units = string_units(value);
+    if (units > static_cast<double>(kelo::host::kMaxBridgeMessageBytes)) {
+      refuse_message(poster, std::to_string(static_cast<long long>(units)) + " characters");
+      return;
+    }
+  }
+  const std::unique_ptr<char, decltype(&g_free)> text(
+      is_string ? jsc_value_to_string(value) : jsc_value_to_json(value, 0), g_free);
+  const std::size_t size = text ? std::strlen(text.get()) : 0;
+  if (size > kelo::host::kMaxBridgeMessageBytes) {
+    refuse_message(poster, std::to_string(size) + " bytes");
+    return;
+  }
   send_to_view(poster,
                webkit_user_message_new(protocol::kPageMessage,
-                                       g_variant_new(protocol::kPageMessageType, text != nullptr ? text : "",
+                                       g_variant_new(protocol::kPageMessageType, text ? text.get() : "",
                                                      poster.main_frame, poster.uri.c_str())));
-  g_free(text);
+}
+
+// The start of a line that is too long, cut where a character begins,
+// and how much was left out.
+std::string cut_console_line(std::string_view text) {
+  std::size_t end = kelo::host::kMaxConsoleLineBytes;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return std::string(text.substr(0, end)) + " ... (" + std::to_string(text.size() - end) + " bytes cut)";
+}
+
+// Called from JavaScript through C: nothing may unwind through them.
+void post_message(JSCValue* value, gpointer user_data) {
+  try {
+    pass_message(*static_cast<const Poster*>(user_data), value);
+  } catch (...) {
+    g_warning("kelo-page-bridge: a message of the page could not be passed on");
+  }
 }
 
 void send_console_line(gboolean from_page, const char* text, gpointer user_data) {
   const auto& poster = *static_cast<const Poster*>(user_data);
-  send_to_view(poster, webkit_user_message_new(protocol::kConsoleMessage,
-                                               g_variant_new(protocol::kConsoleMessageType, from_page,
-                                                             text != nullptr ? text : "")));
+  const std::string_view line = text != nullptr ? text : "";
+  try {
+    if (line.size() > kelo::host::kMaxConsoleLineBytes) {
+      send_console_text(poster, from_page, cut_console_line(line).c_str());
+    } else {
+      send_console_text(poster, from_page, line.data());
+    }
+  } catch (...) {
+    g_warning("kelo-page-bridge: a console line of the page could not be passed on");
+  }
 }
 
 void delete_poster(gpointer data) { delete static_cast<Poster*>(data); }

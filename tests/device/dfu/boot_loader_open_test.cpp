@@ -86,9 +86,18 @@ INSTANTIATE_TEST_SUITE_P(
         UnusableCase{"MalformedConfiguration",
                      [](auto& c) { c.faults.boot_config_descriptor = kBrokenConfiguration; },
                      OpenFault::ConfigDescriptor},
+        // Pages no flash has: an Erase for every byte, or 65537 of them.
+        UnusableCase{"LayoutOfOneBytePages",
+                     [](auto& c) { c.alt_names = {"@Internal Flash  /0x08000000/4294967295*001 g"}; },
+                     OpenFault::ImplausibleLayout},
+        UnusableCase{"LayoutOfTooManyPages",
+                     [](auto& c) { c.alt_names = {"@Internal Flash  /0x08000000/65536*128 g,1*128Kg"}; },
+                     OpenFault::ImplausibleLayout},
         // A transfer size of zero would turn the image into empty blocks.
         UnusableCase{"ZeroTransferSize", [](auto& c) { c.dfu.functional.transfer_size = 0; },
                      OpenFault::ZeroTransferSize},
+        UnusableCase{"TransferSizeBelowAPacket", [](auto& c) { c.dfu.functional.transfer_size = 63; },
+                     OpenFault::TransferSizeTooSmall},
         UnusableCase{"SetupStalled",
                      [](auto& c) {
                        c.faults.stalls.push_back({0x80, 6, std::uint16_t{0x0300}, 1, 0});

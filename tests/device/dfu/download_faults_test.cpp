@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "device/dfu/dfu_download.h"
+#include "device/dfu/download_deadline.h"
 #include "device/dfu/image_download.h"
 #include "tests/device/dfu/dfu_test_support.h"
 #include "tests/support/run_task.h"
@@ -134,19 +135,38 @@ TEST_F(DownloadFaults, DeviceStuckBusyEndsAtTheWaitBound) {
   EXPECT_TRUE(bench.all_released());
 }
 
+// Each wait is cut to the wait bound, and the waits together to the
+// download's allowance: a boot loader asking 4.6 hours at every
+// dfuDNBUSY gets 60 s per wait until the allowance has gone.
 TEST_F(DownloadFaults, PollTimeoutsBeyondTheBoundAreCutToIt) {
   auto& controller = add_boot_loader();
+  std::vector<std::chrono::milliseconds> busy_answers;  // when each dfuDNBUSY was answered
   test::InterposedUsb usb(
-      bench.usb, {.on_transfer = [](const UsbSetup& setup, std::span<std::uint8_t> reply,
-                                    std::expected<std::size_t, UsbFailure>& result) {
+      bench.usb, {.on_transfer = [&](const UsbSetup& setup, std::span<std::uint8_t> reply,
+                                     std::expected<std::size_t, UsbFailure>& result) {
         if (setup.request == std::to_underlying(dfu::Request::GetStatus) && result && reply[4] == 4) {
           reply[1] = reply[2] = reply[3] = 0xFF;  // about 4.6 hours
+          busy_answers.push_back(bench.elapsed());
         }
       }});
-  EXPECT_TRUE(flash(usb));
-  const auto record = controller.dfu_record();
-  const auto waits = record.erased_pages.size() + record.address_pointers.size() + record.blocks.size();
-  EXPECT_EQ(bench.elapsed(), waits * kDownloadWaitBound);
+  EXPECT_EQ(flash(usb), std::unexpected(DeviceError::UploadError));
+  EXPECT_EQ(bench.elapsed(), download_allowance(kImageLength));
+  // Each wait began with a dfuDNBUSY at once and lasted the bound, but the last.
+  const auto full_waits = static_cast<std::size_t>(download_allowance(kImageLength) / kDownloadWaitBound);
+  ASSERT_GT(busy_answers.size(), full_waits);
+  for (std::size_t i = 0; i < full_waits; ++i) EXPECT_EQ(busy_answers[i], i * kDownloadWaitBound) << i;
+  EXPECT_LT(controller.dfu_record().blocks.size(), kImageLength / 2048);
+  EXPECT_TRUE(bench.all_released());
+}
+
+// A boot loader that asks 59 s for every block (under the wait bound) is
+// given up when the download's allowance has passed, not after 20 minutes.
+TEST_F(DownloadFaults, SlowBlocksEndAtTheDownloadsAllowance) {
+  auto& controller = add_boot_loader([](auto& c) { c.dfu.write_time = 59s; });
+  EXPECT_EQ(flash(), std::unexpected(DeviceError::UploadError));
+  EXPECT_EQ(bench.elapsed(), download_allowance(kImageLength));
+  EXPECT_LT(controller.dfu_record().blocks.size(), kImageLength / 2048);
+  EXPECT_TRUE(bench.all_released());
 }
 
 // The pacing of the status polls, on the virtual clock: the first GETSTATUS
@@ -295,11 +315,15 @@ struct BlockLimitCase {
 
 class BlockNumberLimit : public testing::TestWithParam<BlockLimitCase> {};
 
+// The smallest transfer size a boot loader may have: the most blocks per byte.
+constexpr std::uint16_t kTransferSize = kMinTransferSize;
+
 TEST_P(BlockNumberLimit, EndsAt0xFFFE) {
-  constexpr std::uint16_t kTransferSize = 8;
   sim::TestRig bench;
   sim::ControllerConfig config;
   config.power_up = sim::PowerUp::BootLoader;
+  // 8 MiB, room for the 4 MiB that 0xFFFF blocks of the smallest size take.
+  config.layout = sim::FlashLayout{.base = 0x08000000, .groups = {{64, 128 * 1024, 'g'}}};
   config.dfu.functional = {dfu::kCanDownload | dfu::kWillDetach, 255, kTransferSize, dfu::kVersionDfu11};
   config.dfu.write_time = 0ms;
   auto& controller = bench.add_controller(config);
@@ -322,10 +346,10 @@ TEST_P(BlockNumberLimit, EndsAt0xFFFE) {
   EXPECT_TRUE(bench.all_released());
 }
 
-INSTANTIATE_TEST_SUITE_P(Lengths, BlockNumberLimit,
-                         testing::Values(BlockLimitCase{0xFFFE * 8, true},  // blocks 0..0xFFFD, end 0xFFFE
-                                         BlockLimitCase{0xFFFF * 8,
-                                                        false}));  // the end block would be 0xFFFF
+INSTANTIATE_TEST_SUITE_P(
+    Lengths, BlockNumberLimit,
+    testing::Values(BlockLimitCase{0xFFFE * kTransferSize, true},     // blocks 0..0xFFFD, end 0xFFFE
+                    BlockLimitCase{0xFFFF * kTransferSize, false}));  // the end block would be 0xFFFF
 
 }  // namespace
 }  // namespace kelo::device

@@ -77,6 +77,11 @@ INSTANTIATE_TEST_SUITE_P(
                   [](auto& c) { c.dfu.busy_forever = true; },
                   DeviceError::UploadError,
                   {"still busy after 60.0 s", "erasing 0x08040000"}},
+        // 160 KiB: 300 s and 160 s.
+        CauseCase{"SlowBlocks",
+                  [](auto& c) { c.dfu.write_time = std::chrono::seconds{59}; },
+                  DeviceError::UploadError,
+                  {"longer than its allowance of 460.0 s", "writing 0x0804", "(firmware/setup.bin)"}},
         CauseCase{"NoFunctionalDescriptor",
                   [](auto& c) { c.functional_placement = sim::FunctionalPlacement::Missing; },
                   DeviceError::UsbError,

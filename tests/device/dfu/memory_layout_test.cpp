@@ -65,6 +65,34 @@ INSTANTIATE_TEST_SUITE_P(
                     LayoutCase{"@x/0x08000000/1*4096Mg", std::nullopt},        // page beyond 32 bits
                     LayoutCase{"@x/0x08000000/1*0Kg", std::nullopt}));         // a page of no bytes
 
+struct PlausibleCase {
+  const char* what;
+  MemoryLayout layout;
+  bool plausible;
+};
+
+void PrintTo(const PlausibleCase& c, std::ostream* os) { *os << c.what; }
+
+class LayoutPlausible : public testing::TestWithParam<PlausibleCase> {};
+
+TEST_P(LayoutPlausible, OnlyPagesARealFlashCouldHave) {
+  EXPECT_EQ(layout_is_plausible(GetParam().layout), GetParam().plausible);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LayoutPlausible,
+    testing::Values(
+        PlausibleCase{"mixed_sectors", {0x08000000, {{4, 16 * KiB}, {1, 64 * KiB}, {7, 128 * KiB}}}, true},
+        PlausibleCase{"smallest_pages", {0x08000000, {{1536, 128}}}, true},
+        PlausibleCase{"most_pages", {0x08000000, {{65'535, 2 * KiB}, {1, 128 * KiB}}}, true},
+        PlausibleCase{"no_pages", {0x08000000, {}}, true},
+        PlausibleCase{"pages_of_one_byte", {0x08000000, {{4294967295u, 1}}}, false},
+        PlausibleCase{"one_small_run_among_large", {0x08000000, {{4, 16 * KiB}, {1, 127}}}, false},
+        PlausibleCase{"one_page_too_many", {0x08000000, {{65'536, 2 * KiB}, {1, 128 * KiB}}}, false},
+        // Counted in 64 bits: two runs of 2^31 pages do not wrap to few.
+        PlausibleCase{"counts_that_would_wrap", {0, {{2147483648u, KiB}, {2147483648u, KiB}}}, false}),
+    [](const auto& info) { return std::string(info.param.what); });
+
 struct SectorCase {
   const char* what;
   MemoryLayout layout;

@@ -11,13 +11,21 @@ namespace {
 using device::DeviceError;
 using test::Bytes;
 using test::operator+;
+using test::dripped;
 using test::frame_bytes;
 using test::report;
 using namespace std::chrono_literals;
 
+using Line = std::vector<test::TimedBytes>;
+
+Line operator+(Line left, const Line& right) {
+  left.insert(left.end(), right.begin(), right.end());
+  return left;
+}
+
 struct WatchCase {
   const char* name;
-  std::vector<test::TimedBytes> line;
+  Line line;
   std::vector<std::string> statuses;
   // Success, or the moment of the Timeout: at least this late, and at most
   // one second later (one frame read takes at most one byte time-out).
@@ -92,7 +100,19 @@ INSTANTIATE_TEST_SUITE_P(
                   {{10s, report(0x22)}, {100s, frame_bytes({})}, {150s, frame_bytes({0x10, 0x11})}},
                   {"MemoryInitError"},
                   190s},
-        WatchCase{"report_after_the_window_is_too_late", {{181s, report(0x21)}}, {}, 180s}),
+        WatchCase{"report_after_the_window_is_too_late", {{181s, report(0x21)}}, {}, 180s},
+        // A frame whose bytes trickle in, each within the byte time-out of
+        // the one before, ends at the window all the same: one that
+        // announces 64 KiB (it would take 9 hours), and one of a length
+        // still read (200 bytes, 100 s) that starts late in the window.
+        WatchCase{"dripping_64_kib_frame_ends_at_the_window",
+                  Line{{10s, report(0x22)}} + dripped(frame_bytes(Bytes(64 * 1024, 0x00)), 20s, 499ms),
+                  {"MemoryInitError"},
+                  190s},
+        WatchCase{"dripping_frame_still_read_ends_at_the_window",
+                  Line{{10s, report(0x22)}} + dripped(frame_bytes(Bytes(200, 0x00)), 150s, 499ms),
+                  {"MemoryInitError"},
+                  190s}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WatchEvents, CarryTheStatusNameAsAJsonString) {

@@ -9,6 +9,7 @@ namespace {
 using device::FrameMiss;
 using test::Bytes;
 using test::operator+;
+using test::dripped;
 using test::frame_bytes;
 using test::report;
 using namespace std::chrono_literals;
@@ -22,6 +23,8 @@ struct FrameCase {
   const char* name;
   std::vector<test::TimedBytes> line;
   std::expected<Frame, FrameMiss> expected;
+  // The frame's deadline, from the start of the call.
+  std::chrono::milliseconds deadline = 180s;
 };
 
 // Failures name the case, not its bytes.
@@ -38,7 +41,8 @@ TEST_P(ReadStatusFrameTest, HuntsAndReads) {
   auto port = devices.serial.open("ttyACM0", {});
   ASSERT_TRUE(port);
 
-  auto frame = device::read_status_frame(**port, devices.clock, 250ms);
+  const auto deadline = devices.clock.now() + GetParam().deadline;
+  auto frame = device::read_status_frame(**port, devices.clock, 250ms, deadline);
   const auto& expected = GetParam().expected;
   ASSERT_EQ(frame.has_value(), expected.has_value());
   if (expected) {
@@ -47,6 +51,8 @@ TEST_P(ReadStatusFrameTest, HuntsAndReads) {
   } else {
     EXPECT_EQ(frame.error(), expected.error());
   }
+  // One read may begin just before the deadline.
+  EXPECT_LE(devices.clock.elapsed(), GetParam().deadline + 500ms);
 }
 
 Bytes bytes(std::size_t count, std::uint8_t value) { return Bytes(count, value); }
@@ -62,8 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
         FrameCase{"length_0", {{0ms, frame_bytes({})}}, Frame{0, {}}},
         FrameCase{"length_2", {{0ms, frame_bytes({0x21, 0x22})}}, Frame{0, {0x21, 0x22}}},
         FrameCase{"largest_accepted",
-                  {{0ms, frame_bytes(bytes(64 * 1024, 0xAA))}},
-                  Frame{0, bytes(64 * 1024, 0xAA)}},
+                  {{0ms, frame_bytes(bytes(device::kMaxFramePayload, 0xAA))}},
+                  Frame{0, bytes(device::kMaxFramePayload, 0xAA)}},
         FrameCase{"garbage_before", {{0ms, Bytes{0x00, 0x0F, 0x55} + report(0x10)}}, Frame{0, {0x10}}},
         FrameCase{"stray_handshake_skipped",
                   {{0ms, Bytes{0xFF, 0x55, 0xFF, 0x55} + report(0x21)}},
@@ -77,8 +83,18 @@ INSTANTIATE_TEST_SUITE_P(
         FrameCase{
             "huge_length_dropped", {{0ms, frame_bytes({}, 0, 0xFFFFFFFF) + report(0x21)}}, Frame{0, {0x21}}},
         FrameCase{"just_over_the_maximum_dropped",
-                  {{0ms, frame_bytes({}, 0, 64 * 1024 + 1) + report(0x21)}},
+                  {{0ms, frame_bytes({}, 0, device::kMaxFramePayload + 1) + report(0x21)}},
                   Frame{0, {0x21}}},
+        FrameCase{"once_64_kib_now_dropped",
+                  {{0ms, frame_bytes({}, 0, 64 * 1024) + report(0x21)}},
+                  Frame{0, {0x21}}},
+        // Each byte within the byte time-out of the one before, but the
+        // frame is not whole by its deadline.
+        FrameCase{"dripping_frame_cut_at_the_deadline",
+                  dripped(frame_bytes(bytes(device::kMaxFramePayload, 0xAA)), 0ms, 499ms),
+                  std::unexpected(FrameMiss::TimedOut), 10s},
+        FrameCase{"dripping_frame_whole_before_the_deadline",
+                  dripped(frame_bytes(bytes(10, 0xAA)), 0ms, 499ms), Frame{0, bytes(10, 0xAA)}, 10s},
         FrameCase{"slow_bytes_within_the_byte_timeout",
                   {{0ms, Bytes{0xFF, 0x0F, 0, 0, 0, 0}}, {400ms, Bytes{1, 0, 0, 0}}, {800ms, Bytes{0x20}}},
                   Frame{0, {0x20}}},
@@ -97,7 +113,7 @@ TEST(ReadStatusFrame, IdlePortCostsOneByteTimeout) {
   test::ScriptedDevices devices;
   auto port = devices.serial.open("ttyACM0", {});
   ASSERT_TRUE(port);
-  EXPECT_FALSE(device::read_status_frame(**port, devices.clock, 250ms));
+  EXPECT_FALSE(device::read_status_frame(**port, devices.clock, 250ms, devices.clock.now() + 180s));
   EXPECT_EQ(devices.clock.elapsed(), 500ms);
   EXPECT_EQ(devices.line.reads, 1);
 }
@@ -107,7 +123,7 @@ TEST(ReadStatusFrame, FailedPortEndsTheCallAtOnce) {
   devices.line.vanishes_at = 0ms;
   auto port = devices.serial.open("ttyACM0", {});
   ASSERT_TRUE(port);
-  auto frame = device::read_status_frame(**port, devices.clock, 250ms);
+  auto frame = device::read_status_frame(**port, devices.clock, 250ms, devices.clock.now() + 180s);
   ASSERT_FALSE(frame);
   EXPECT_EQ(frame.error(), FrameMiss::PortFailed);
   EXPECT_EQ(devices.line.reads, 1);
@@ -124,7 +140,7 @@ TEST(ReadStatusFrame, PortWhoseDeviceLeftIsPortGone) {
     auto port = devices.serial.open("ttyACM0", {});
     ASSERT_TRUE(port);
     devices.clock.advance_to(test::ManualClock::time_point{} + 1ms);
-    auto frame = device::read_status_frame(**port, devices.clock, 250ms);
+    auto frame = device::read_status_frame(**port, devices.clock, 250ms, devices.clock.now() + 180s);
     ASSERT_FALSE(frame) << sent.size() << " bytes before";
     EXPECT_EQ(frame.error(), FrameMiss::PortGone) << sent.size() << " bytes before";
     EXPECT_LE(devices.line.reads, 3) << sent.size() << " bytes before";

@@ -95,7 +95,7 @@ TEST_F(StatusLinkTest, LaterHandshakesAreFrameTrafficThatTheFrameHuntSkips) {
   auto link = open();
   ASSERT_TRUE(link);
   EXPECT_EQ(devices.line.written, kAnswer);
-  auto frame = device::read_status_frame(**link, devices.clock, 250ms);
+  auto frame = device::read_status_frame(**link, devices.clock, 250ms, devices.clock.now() + 180s);
   ASSERT_TRUE(frame);
   EXPECT_EQ(frame->payload, Bytes{0x21});
 }

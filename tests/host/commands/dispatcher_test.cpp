@@ -256,10 +256,10 @@ INSTANTIATE_TEST_SUITE_P(
                                 "false",
                                 "drivers check error: pnputil error\n"},
                     InstallCase{"installer fails",
-                                std::unexpected(std::string("dpinst exited with status code: 2")),
+                                std::unexpected(std::string("pnputil exited with status code: 2")),
                                 {},
                                 "false",
-                                "driver installation error: dpinst exited with status code: 2\n"}),
+                                "driver installation error: pnputil exited with status code: 2\n"}),
     [](const auto& info) {
       std::string name = info.param.what;
       for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';

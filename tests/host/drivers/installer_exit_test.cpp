@@ -5,33 +5,41 @@
 namespace kelo {
 namespace {
 
-struct DpinstCase {
+struct PnputilAddCase {
   std::uint32_t exit_code;
   std::expected<std::string, std::string> judged;
-  friend void PrintTo(const DpinstCase& c, std::ostream* os) { *os << "exit code " << c.exit_code; }
+  friend void PrintTo(const PnputilAddCase& c, std::ostream* os) { *os << "exit code " << c.exit_code; }
 };
 
-class DpinstExit : public testing::TestWithParam<DpinstCase> {};
+class PnputilAddExit : public testing::TestWithParam<PnputilAddCase> {};
 
-TEST_P(DpinstExit, IsJudgedByEqualityOnly) {
-  EXPECT_EQ(host::judge_dpinst_exit(GetParam().exit_code), GetParam().judged);
+TEST_P(PnputilAddExit, IsJudgedByEqualityOnly) {
+  EXPECT_EQ(host::judge_pnputil_add_exit(GetParam().exit_code), GetParam().judged);
 }
 
 std::unexpected<std::string> status(const char* code) {
-  return std::unexpected(std::string("dpinst exited with status code: ") + code);
+  return std::unexpected(std::string("pnputil exited with status code: ") + code);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, DpinstExit,
-    testing::Values(DpinstCase{0, "dpinst exited with success"},
-                    DpinstCase{256, "dpinst exited with code 256 so driver installation is ok"},
-                    DpinstCase{2, status("2")}, DpinstCase{1, status("1")},
-                    DpinstCase{257, status("257")},                // 256 | 1
-                    DpinstCase{256 | 512, status("768")},          // 256 with a further bit
-                    DpinstCase{0x40000100, status("1073742080")},  // 256 | restart needed
-                    DpinstCase{0x80000100, status("2147483904")},  // 256 | a package failed
-                    DpinstCase{255, status("255")}, DpinstCase{512, status("512")},
-                    DpinstCase{0xFFFFFFFF, status("4294967295")}));
+    Table, PnputilAddExit,
+    testing::Values(
+        PnputilAddCase{0, "pnputil exited with success"},
+        PnputilAddCase{
+            259,
+            "pnputil exited with code 259 so driver installation is ok (no attached device took the "
+            "driver)"},
+        PnputilAddCase{3010,
+                       "pnputil exited with code 3010 so driver installation is ok (the system asks for a "
+                       "restart)"},
+        PnputilAddCase{1, status("1")}, PnputilAddCase{2, status("2")},
+        PnputilAddCase{5, status("5")},      // access denied: not elevated
+        PnputilAddCase{256, status("256")},  // a success of dpinst, not of pnputil
+        PnputilAddCase{258, status("258")}, PnputilAddCase{260, status("260")},
+        PnputilAddCase{259 | 0x10000, status("65795")},  // 259 with a further bit
+        PnputilAddCase{3009, status("3009")}, PnputilAddCase{3011, status("3011")},
+        PnputilAddCase{1641, status("1641")},  // a restart begun: never asked for
+        PnputilAddCase{0x80000000, status("2147483648")}, PnputilAddCase{0xFFFFFFFF, status("4294967295")}));
 
 struct PkexecCase {
   host::ProcessEnd end;

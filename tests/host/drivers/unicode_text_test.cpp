@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "host/drivers/unicode_lowercase.h"
-#include "host/drivers/utf8_decoding.h"
+#include "device/utf8_decoding.h"
 
 namespace kelo {
 namespace {
@@ -14,7 +14,7 @@ struct DecodingCase {
 class Utf8Decoding : public testing::TestWithParam<DecodingCase> {};
 
 TEST_P(Utf8Decoding, ReplacesEachMaximalIllFormedSubpart) {
-  EXPECT_EQ(host::decode_utf8_lossy(GetParam().bytes), GetParam().text);
+  EXPECT_EQ(device::decode_utf8_lossy(GetParam().bytes), GetParam().text);
 }
 
 // The examples of the Unicode standard's recommended practice (chapter 3,

@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "host/commands/device_records_json.h"
 #include "host/log/run_log.h"
 #include "tests/support/temp_folder.h"
 
@@ -131,6 +132,67 @@ TEST(RunLog, CommandsAndAnswersWithThePollingCallLoggedOnlyWhenItsAnswerChanges)
           stamp + R"(command: enter_boot_mode {"port":{"portName":"/dev/ttyACM0","isDfu":false}})",
           stamp + R"(answer: enter_boot_mode resolved {"portName":"/dev/ttyACM1","isDfu":true})",
       }));
+}
+
+// A controller whose serial number sets the terminal's title, erases the
+// line and carries DEL and a C1 CSI: the log holds none of them, whether
+// the text reaches it as a note or inside an answer's JSON (which escapes
+// C0 only).
+TEST(RunLog, ControlCharactersFromADeviceNeverReachTheFile) {
+  test::TempFolder state;
+  auto log = RunLog::open(state.path(), fixed_clock());
+  ASSERT_TRUE(log->path());
+  const std::string serial =
+      "KV\x1B]0;owned\x07\x1B[2K\x7F\xC2\x9B"
+      "1m";
+  log->note("controller serial " + serial);
+  log->answer("find_device", true,
+              to_json(device::DeviceInfo{.deviceModel = "Kelo Lumo", .serial = serial},
+                      device::DevicePort{.portName = "/dev/ttyACM0"}));
+
+  std::ifstream in(*log->path(), std::ios::binary);
+  const std::string file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  for (std::size_t i = 0; i < file.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(file[i]);
+    const bool line_end = byte == '\n' || (byte == '\r' && i + 1 < file.size() && file[i + 1] == '\n');
+    EXPECT_TRUE(byte >= 0x20 || line_end) << "byte " << i << " is " << int{byte};
+    EXPECT_NE(byte, 0x7F) << "byte " << i;
+    if (byte == 0xC2 && i + 1 < file.size()) {
+      EXPECT_FALSE(static_cast<unsigned char>(file[i + 1]) <= 0x9F) << "a C1 control at byte " << i;
+    }
+  }
+  const std::string replaced = "\xEF\xBF\xBD";
+  const auto lines = lines_of(*log->path());
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "2026-12-14T11:40:01.123Z note: controller serial KV" + replaced + "]0;owned" +
+                          replaced + replaced + "[2K" + replaced + replaced + "1m");
+  EXPECT_NE(lines[1].find(R"("serial":"KV\u001b]0;owned\u0007\u001b[2K)" + replaced + replaced + "1m"),
+            std::string::npos)
+      << lines[1];
+}
+
+// A page that calls commands in a loop: 20,000 calls would write 2.2 MB.
+// The file stops at 1 MiB with a line that says so, the lines before it whole.
+TEST(RunLog, OneRunWritesAtMostOneMebibyteAndSaysWhereItWasCut) {
+  test::TempFolder state;
+  auto log = RunLog::open(state.path(), fixed_clock());
+  ASSERT_TRUE(log->path());
+  const std::string args = R"({"port":{"portName":"/dev/ttyACM0","isDfu":false,"usbPath":"1-1"}})";
+  for (int call = 0; call < 20'000; ++call) log->call("enter_boot_mode", args);
+  log->failure("a failure after the cut");
+
+  const auto size = std::filesystem::file_size(*log->path());
+  EXPECT_LE(size, kMaxRunLogBytes);
+  // Nearly all of the room is used.
+  EXPECT_GT(size, kMaxRunLogBytes - 512);
+  const auto lines = lines_of(*log->path());
+  ASSERT_GT(lines.size(), 2u);
+  EXPECT_EQ(
+      lines.back(),
+      "2026-12-14T11:40:01.123Z log: cut here, the log of this run reached 1048576 bytes; nothing more of it "
+      "is logged");
+  const std::string call_line = "2026-12-14T11:40:01.123Z command: enter_boot_mode " + args;
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) ASSERT_EQ(lines[i], call_line) << "line " << i;
 }
 
 }  // namespace

@@ -65,7 +65,7 @@ if [[ $mode == smoke ]]; then
     check "the wizard starts in splash" grep -q '^\*\*\*\*\*\*\*\*\*\* STATE splash$' "$out"
   fi
 else
-  for probe in get-language unknown-command malformed-call call-without-id throwing-reply frame-call-ignored \
+  for probe in get-language unknown-command malformed-call call-without-id throwing-reply oversized-call-refused frame-call-ignored \
     fetch-elsewhere-refused image-elsewhere-refused window-open-refused navigation-refused; do
     check "probe $probe" grep -q "^PROBE $probe pass" "$out"
   done
@@ -73,6 +73,13 @@ else
   check "the navigation was refused by the host" grep -q "refused to navigate to https://example.invalid/" "$err"
   check "the call without an id was reported" grep -q "ignored a command call: bridge message without an id" "$err"
   check "the answer that threw on the page was reported" grep -q "page: a script of the host failed: .*probe reply failed" "$err"
+  # The web process refused it: the host never received its 200 kB.
+  check "the oversized call was refused in the web process" \
+    grep -q "page: a command call of 200[0-9]* characters was dropped in the web process: more than 65536 bytes" "$err"
+  check "the oversized call never reached the host" bash -c "! grep -q 'ignored a command call: bridge message of' '$err'"
+  long_line=$(grep '^PROBE-LONG-LINE ' "$out")
+  cut_at_the_limit() { [[ ${#long_line} -le 65600 && $long_line == *' bytes cut)' ]]; }
+  check "the long console line was cut to 64 KiB (${#long_line} bytes)" cut_at_the_limit
   if grep -q "^PROBE frame-call-ignored pass posted" "$out"; then
     check "the frame's call was reported" grep -q "ignored a command call from a frame of about:blank" "$err"
   fi

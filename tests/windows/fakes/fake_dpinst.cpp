@@ -1,6 +1,7 @@
-// Stands in for dpinst-x64.exe in the driver installation's tests: exits
-// with the code in "exit-code.txt" beside it and leaves "ran.txt" there as
-// proof that it ran. Exit 99: it was given arguments (it must get none).
+// Stands in for an installer left in the drivers folder (the
+// dpinst-x64.exe that earlier versions ran elevated from there): leaves
+// "ran.txt" beside it as proof that something ran it, and exits with the
+// code in "exit-code.txt" beside it. Exit 99: it was given arguments.
 #include <windows.h>
 
 #include <fstream>

@@ -59,6 +59,15 @@ async function probe() {
   report("throwing-reply", (await answerOf(7))?.ok === true);
   window.__kelo.reply = reply;
 
+  // A call larger than the host takes is refused before it leaves the web
+  // process; the next call still works. A console line that long is cut.
+  post(JSON.stringify({ id: 8, cmd: "get_language", args: { pad: "x".repeat(200000) } }));
+  post(JSON.stringify({ id: 9, cmd: "get_language", args: {} }));
+  const next = await answerOf(9);
+  report("oversized-call-refused", (await answerOf(8, 500)) === undefined && next?.ok === true,
+    JSON.stringify(next));
+  console.log("PROBE-LONG-LINE " + "y".repeat(200000));
+
   // A frame inside the page may not call commands.
   const frame = document.createElement("iframe");
   document.body.append(frame);

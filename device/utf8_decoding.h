@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace kelo::host {
+namespace kelo::device {
 
 // Decodes UTF-8 into code points. Every ill-formed sequence becomes one
 // U+FFFD per maximal subpart (the Unicode standard's recommended practice,
@@ -11,4 +11,4 @@ namespace kelo::host {
 // after it.
 std::u32string decode_utf8_lossy(std::string_view bytes);
 
-}  // namespace kelo::host
+}  // namespace kelo::device

@@ -1,8 +1,8 @@
-#include "host/drivers/utf8_decoding.h"
+#include "device/utf8_decoding.h"
 
 #include <cstdint>
 
-namespace kelo::host {
+namespace kelo::device {
 
 namespace {
 
@@ -71,4 +71,4 @@ std::u32string decode_utf8_lossy(std::string_view bytes) {
   return text;
 }
 
-}  // namespace kelo::host
+}  // namespace kelo::device
