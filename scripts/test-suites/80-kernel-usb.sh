@@ -13,7 +13,7 @@ cd "$(dirname "$0")/../.."
 BUILD=${BUILD:-build}
 checkout=$PWD
 cases=(healthy stranded two_controllers no_upload pulled_in_setup_write pulled_in_status_link
-  wrong_touch_ignored)
+  exclusive_flag port_held wrong_touch_ignored)
 [ -z "${KERNEL_USB_CASES:-}" ] || read -r -a cases <<<"$KERNEL_USB_CASES"
 
 finish() { # passed failed

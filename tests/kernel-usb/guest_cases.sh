@@ -42,11 +42,12 @@ EOF
   udevadm settle --timeout=30
 }
 
-as_user() {
-  setpriv --reuid="$user_id" --regid="$user_id" --clear-groups \
-    env -i PATH=/usr/bin:/bin HOME="$home" USER=kelo LOGNAME=kelo XDG_STATE_HOME="$home/state" \
-    XDG_CACHE_HOME="$home/cache" XDG_CONFIG_HOME="$home/config" TMPDIR="$home/tmp" "$@"
-}
+# A command as that user; exec'd, so that $! of one started in the
+# background is the command itself.
+user_prefix=(setpriv --reuid="$user_id" --regid="$user_id" --clear-groups
+  env -i PATH=/usr/bin:/bin HOME="$home" USER=kelo LOGNAME=kelo XDG_STATE_HOME="$home/state"
+  XDG_CACHE_HOME="$home/cache" XDG_CONFIG_HOME="$home/config" TMPDIR="$home/tmp")
+as_user() { "${user_prefix[@]}" "$@"; }
 
 case_dir=""
 verdict=""
@@ -234,6 +235,53 @@ case_pulled_in_status_link() {
   holds_program "$case_dir/flash.bin" || fail "the flash does not hold firmware/program.bin"
 }
 
+# Another program holds the port, exclusively as kelo-reset itself opens it
+# (TIOCEXCL); the perl one-liners are that program.
+hold_port() { # FILE: says "held" there once it holds the port
+  "${user_prefix[@]}" perl -e 'open(my $f, "+<", "/dev/ttyACM0") or die "open: $!";
+    ioctl($f, 0x540C, 0) or die "TIOCEXCL: $!"; $| = 1; print "held\n"; sleep 60' >"$1" 2>&1 &
+  holder=$!
+  local i
+  for i in $(seq 1 100); do
+    grep -q held "$1" && return 0
+    sleep 0.05
+  done
+  fail "the other program could not hold the port ($(cat "$1"))"
+}
+
+# What the exclusive flag is on a real cdc_acm tty: a second open is
+# refused while the holder has the port, and the flag goes with the tty's
+# last close, even when the holder never cleared it (TIOCNXCL).
+case_exclusive_flag() {
+  start_gadget normal 1
+  hold_port "$case_dir/holder.txt"
+  as_user perl -e 'open(my $f, "+<", "/dev/ttyACM0") and exit 1; exit($!{EBUSY} ? 0 : 2)' ||
+    fail "a second open of the held port was not refused with EBUSY"
+  kill "$holder"
+  wait "$holder"
+  as_user perl -e 'open(my $f, "+<", "/dev/ttyACM0") or die "open: $!"' 2>>"$case_dir/out.txt" ||
+    fail "the port was still exclusive after its holder had closed it"
+  stop_gadget
+}
+
+# The port held by another program while kelo-reset runs: the touch cannot
+# open it, so kelo-reset asks for the double press, and the reset goes on.
+case_port_held() {
+  start_gadget normal 1
+  hold_port "$case_dir/holder.txt"
+  run_reset --when "press its reset button twice" "press-reset 2" --yes --resources "$resources"
+  kill "$holder" 2>/dev/null
+  wait "$holder" 2>/dev/null
+  stop_gadget
+  [ "$reset_status" = 0 ] || fail "kelo-reset: exit status $reset_status, expected 0"
+  expect_line "[boot mode by hand] ..."
+  # The first touch is the program image's, after the press.
+  awk '/ control: press-reset 2/ { pressed = 1 } / touch: / && !pressed { touched = 1 } END { exit touched }' \
+    "$case_dir/journal.txt" || fail "the held port was touched"
+  expect_line "reset done in"
+  holds_program "$case_dir/flash.bin" || fail "the flash does not hold firmware/program.bin"
+}
+
 # The gadget's rule is no rubber stamp: a port closed at 2400 baud (DTR
 # dropped by the close) is no touch, and the controller stays.
 case_wrong_touch_ignored() {
@@ -252,7 +300,7 @@ case_wrong_touch_ignored() {
 }
 
 all_cases=(healthy stranded two_controllers no_upload pulled_in_setup_write pulled_in_status_link
-  wrong_touch_ignored)
+  exclusive_flag port_held wrong_touch_ignored)
 [ $# -gt 0 ] || set -- "${all_cases[@]}"
 
 start_udev
@@ -267,5 +315,10 @@ for case_name in "$@"; do
   "case_$case_name"
   ended=$(cut -d' ' -f1 /proc/uptime)
   [ -n "$verdict" ] || verdict="PASS $case_name"
+  # kelo-reset's own run logs, for support's view of the same case.
+  if [ -d "$home/state/kelo-factory-reset/logs" ]; then
+    mkdir -p "$case_dir/run-logs"
+    mv "$home/state/kelo-factory-reset/logs/"* "$case_dir/run-logs/" 2>/dev/null
+  fi
   echo "$verdict ($(awk -v a="$started" -v b="$ended" 'BEGIN { printf "%.1f s", b - a }'))" | tee -a "$results"
 done
