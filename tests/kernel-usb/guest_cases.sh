@@ -315,10 +315,5 @@ for case_name in "$@"; do
   "case_$case_name"
   ended=$(cut -d' ' -f1 /proc/uptime)
   [ -n "$verdict" ] || verdict="PASS $case_name"
-  # kelo-reset's own run logs, for support's view of the same case.
-  if [ -d "$home/state/kelo-factory-reset/logs" ]; then
-    mkdir -p "$case_dir/run-logs"
-    mv "$home/state/kelo-factory-reset/logs/"* "$case_dir/run-logs/" 2>/dev/null
-  fi
   echo "$verdict ($(awk -v a="$started" -v b="$ended" 'BEGIN { printf "%.1f s", b - a }'))" | tee -a "$results"
 done
