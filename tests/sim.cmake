@@ -6,6 +6,11 @@ endif()
 file(GLOB KELO_SIM_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/sim/model/*.cpp)
 kelo_add_test(sim_tests SOURCES ${KELO_SIM_TESTS} LIBS kelo_sim)
 
+# kelo-gadget's plain parts: the model's descriptors as FunctionFS functions,
+# the wire's line rules (its OS face runs in the kernel-usb suite).
+file(GLOB KELO_GADGET_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/sim/gadget/*.cpp)
+kelo_add_test(gadget_tests SOURCES ${KELO_GADGET_TESTS} LIBS kelo_sim_gadget_rules)
+
 if(NOT TARGET kelo-sim)
   return()
 endif()

@@ -5,6 +5,7 @@
 
 #include "sim/model/dfu_protocol.h"
 #include "sim/model/setup_scenario.h"
+#include "sim/kelo_sim/text_format.h"
 
 namespace kelo::sim::umockdev {
 
@@ -156,6 +157,16 @@ ControllerConfig scale_timings(ControllerConfig config, double scale) {
     if (fault.back_after) fault.back_after = scaled(*fault.back_after, scale);
   }
   return config;
+}
+
+void add_bench(Emulator& emulator, std::span<const Scenario* const> chosen, int count, double scale) {
+  for (int i = 0; i < count; ++i) {
+    const Scenario& scenario = *chosen[static_cast<std::size_t>(i) % chosen.size()];
+    ControllerConfig config = scale_timings(scenario.config(), scale);
+    // Controllers of one bench have serial numbers of their own.
+    if (i > 0 && config.serial_number) config.serial_number = text_format("KV-%06d", i + 1);
+    emulator.add_controller(std::move(config));
+  }
 }
 
 }  // namespace kelo::sim::umockdev

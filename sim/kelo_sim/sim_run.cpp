@@ -15,10 +15,10 @@
 
 #include "sim/umockdev/bus_mirror.h"
 #include "sim/kelo_sim/child_process.h"
+#include "sim/kelo_sim/control_actions.h"
 #include "sim/kelo_sim/control_command.h"
 #include "sim/kelo_sim/control_fifo.h"
 #include "sim/kelo_sim/session_bus.h"
-#include "sim/kelo_sim/text_format.h"
 #include "device/clock.h"
 #include "sim/model/emulator.h"
 #include "sim/umockdev/waker.h"
@@ -51,87 +51,6 @@ int poll_timeout(Emulator& emulator, device::Clock& clock) {
   if (!deadline) return -1;
   const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*deadline - clock.now()).count();
   return static_cast<int>(std::clamp<long long>(wait, 0, 60'000));
-}
-
-// A fault at a coming phase: its occurrence counts from now.
-void arm(const ControlCommand& command, Controller& controller, const BusMirror::Log& log) {
-  const unsigned occurrence = controller.occurrences(command.phase) + command.occurrence;
-  log("fault armed at occurrence " + std::to_string(occurrence) + " of phase " +
-      std::to_string(static_cast<int>(command.phase)));
-  switch (command.action) {
-    case ControlCommand::Action::Unplug:
-      controller.add_vanish(VanishFault{command.phase, occurrence, command.back_after});
-      break;
-    case ControlCommand::Action::DfuError:
-      controller.add_phase_fault(
-          PhaseFault{command.phase, occurrence, FaultAction::DfuError, command.status, 1});
-      break;
-    case ControlCommand::Action::StallGetStatus:
-      controller.add_phase_fault(
-          PhaseFault{command.phase, occurrence, FaultAction::StallGetStatus, dfu::Status::Ok, command.times});
-      break;
-    case ControlCommand::Action::Silence:
-      controller.add_phase_fault(
-          PhaseFault{command.phase, occurrence, FaultAction::Silence, dfu::Status::Ok, 1});
-      break;
-    case ControlCommand::Action::Rename:
-      controller.add_phase_fault(
-          PhaseFault{command.phase, occurrence, FaultAction::Rename, dfu::Status::Ok, 1});
-      break;
-    case ControlCommand::Action::HoldWork:
-      controller.add_phase_fault(
-          PhaseFault{command.phase, occurrence, FaultAction::HoldWork, dfu::Status::Ok, 1});
-      break;
-  }
-}
-
-void act(const ControlCommand& command, Controller& controller, const BusMirror::Log& log) {
-  switch (command.kind) {
-    case ControlCommand::Kind::PressReset:
-      if (command.presses == 1) {
-        log("the user presses reset");
-        controller.press_reset();
-      } else {
-        log("the user presses reset " + std::to_string(command.presses) + " times");
-        controller.double_press_reset();
-      }
-      break;
-    case ControlCommand::Kind::Unplug:
-      log("the user pulls the cable");
-      controller.unplug();
-      break;
-    case ControlCommand::Kind::Plug:
-      log("the user plugs the cable in");
-      controller.replug();
-      break;
-    case ControlCommand::Kind::HoldPort:
-      log("another program holds the serial port");
-      controller.hold_port(true);
-      break;
-    case ControlCommand::Kind::ReleasePort:
-      log("the other program lets the serial port go");
-      controller.hold_port(false);
-      break;
-    case ControlCommand::Kind::RefuseSettings:
-      log("the serial port refuses its line settings");
-      controller.refuse_line_settings(true);
-      break;
-    case ControlCommand::Kind::AcceptSettings:
-      log("the serial port takes its line settings again");
-      controller.refuse_line_settings(false);
-      break;
-    case ControlCommand::Kind::Rename:
-      log("the controller's next appearance is under new port names");
-      controller.rename_at_next_appearance();
-      break;
-    case ControlCommand::Kind::ReleaseWork:
-      log("the boot loader's flash work goes on");
-      controller.release_work();
-      break;
-    case ControlCommand::Kind::AtPhase:
-      arm(command, controller, log);
-      break;
-  }
 }
 
 bool write_flash_dump(const std::filesystem::path& path, const std::vector<std::uint8_t>& flash) {
@@ -190,7 +109,7 @@ class Run {
           if (command && command->controller >= emulator_.controller_count()) {
             say("control: there is no controller " + std::to_string(command->controller + 1) + " on the bus");
           } else if (command) {
-            act(*command, emulator_.controller(command->controller), log_);
+            carry_out(*command, emulator_.controller(command->controller), log_);
           } else if (!command.error().empty()) {
             say("control: " + command.error());
           }
@@ -245,13 +164,7 @@ int run_testbed(const Options& options, const std::vector<const Scenario*>& scen
 
   device::SystemClock clock;
   Emulator emulator(clock);
-  for (int i = 0; i < options.controllers; ++i) {
-    const Scenario& scenario = *scenarios[static_cast<std::size_t>(i) % scenarios.size()];
-    ControllerConfig config = scale_timings(scenario.config(), options.time_scale);
-    // Controllers of one bench have serial numbers of their own.
-    if (i > 0 && config.serial_number) config.serial_number = text_format("KV-%06d", i + 1);
-    emulator.add_controller(std::move(config));
-  }
+  add_bench(emulator, scenarios, options.controllers, options.time_scale);
 
   // Makes the testbed's root and sets UMOCKDEV_DIR in our environment.
   UMockdevTestbed* testbed = umockdev_testbed_new();

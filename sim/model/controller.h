@@ -134,6 +134,7 @@ class Controller {
   std::uint16_t usb_product_id() const;
   const std::vector<std::uint8_t>& raw_device_descriptor() const;
   const std::vector<std::uint8_t>& raw_config_descriptor() const;
+  const UsbStrings& raw_strings() const { return usb_.strings; }
   std::expected<void, device::UsbFailure> usb_open(SessionId id, TimePoint now);
   void usb_close(SessionId id);
   std::expected<void, device::UsbFailure> usb_claim(SessionId id, std::uint8_t interface_number);

@@ -226,6 +226,14 @@ std::expected<std::vector<std::uint8_t>, UsbFailure> Emulator::usb_config_descri
   return controller->raw_config_descriptor();
 }
 
+std::expected<UsbStrings, UsbFailure> Emulator::usb_strings(UsbDeviceId device) {
+  std::lock_guard lock(mutex_);
+  update_locked();
+  auto* controller = usb_device_locked(device);
+  if (!controller) return std::unexpected(UsbFailure::NoDevice);
+  return controller->raw_strings();
+}
+
 std::expected<Emulator::SessionId, UsbFailure> Emulator::usb_open(UsbDeviceId device) {
   std::lock_guard lock(mutex_);
   const auto now = update_locked();

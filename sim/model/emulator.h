@@ -87,6 +87,10 @@ class Emulator {
   // The whole configuration (wTotalLength bytes) of configuration `index`.
   std::expected<std::vector<std::uint8_t>, device::UsbFailure> usb_config_descriptor(UsbDeviceId device,
                                                                                      std::uint8_t index);
+  // The texts behind the string indexes of those descriptors, for a face
+  // that hands them to the OS before any host asks (a USB gadget); reading
+  // them is no request and leaves no trace in the controller's log.
+  std::expected<UsbStrings, device::UsbFailure> usb_strings(UsbDeviceId device);
   std::expected<SessionId, device::UsbFailure> usb_open(UsbDeviceId device);
   void usb_close(SessionId session);
   std::expected<void, device::UsbFailure> usb_claim(SessionId session, std::uint8_t interface_number);
