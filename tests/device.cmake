@@ -7,11 +7,14 @@ if(TARGET kelo_sim AND NOT WIN32)
   kelo_add_test(device_tests SOURCES ${KELO_DEVICE_TESTS} LIBS kelo_sim kelo_host kelo_device_platform)
 else()
   # Without the kelo-sim program (the Windows cross build): the parsers, the
-  # listing and the device tree walk of the port paths.
+  # listing, the device tree walk of the port paths, and SHA-256 through CNG.
   kelo_add_test(device_tests
     SOURCES
       ${CMAKE_CURRENT_SOURCE_DIR}/device/dfu/descriptor_reading_test.cpp
       ${CMAKE_CURRENT_SOURCE_DIR}/device/dfu/memory_layout_test.cpp
+      ${CMAKE_CURRENT_SOURCE_DIR}/device/images/file_sha256_test.cpp
+      ${CMAKE_CURRENT_SOURCE_DIR}/device/images/sha256_sums_test.cpp
+      ${CMAKE_CURRENT_SOURCE_DIR}/device/os/sha256_test.cpp
       ${CMAKE_CURRENT_SOURCE_DIR}/device/serial/discovery_test.cpp
       ${CMAKE_CURRENT_SOURCE_DIR}/device/os/precise_sleep_test.cpp
       ${CMAKE_CURRENT_SOURCE_DIR}/device/os/serial_listing_test.cpp
