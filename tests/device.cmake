@@ -39,13 +39,16 @@ add_dependencies(dfu_system_tests kelo-sim dfu_probe kelo_sim_serial_probe)
 # out unquoted, and only its first item stays a label).
 gtest_discover_tests(dfu_system_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS bindings TIMEOUT 150)
 
+# The whole reset takes the images beside the executables, with the
+# SHA256SUMS the build writes.
 add_executable(status_reset_probe ${CMAKE_CURRENT_SOURCE_DIR}/device/system/reset_probe.cpp)
 target_link_libraries(status_reset_probe PRIVATE kelo_device_platform)
+add_dependencies(status_reset_probe kelo-firmware-beside-executable)
 add_test(NAME status_whole_reset_under_kelo_sim
   COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/device/system/whole_reset.sh
-    $<TARGET_FILE:kelo-sim> $<TARGET_FILE:status_reset_probe> ${CMAKE_SOURCE_DIR}/resources)
+    $<TARGET_FILE:kelo-sim> $<TARGET_FILE:status_reset_probe> $<TARGET_FILE_DIR:status_reset_probe>)
 set_tests_properties(status_whole_reset_under_kelo_sim PROPERTIES LABELS "system;bindings" TIMEOUT 180)
 add_test(NAME status_replug_under_kelo_sim
   COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/device/system/replug_reset.sh
-    $<TARGET_FILE:kelo-sim> $<TARGET_FILE:status_reset_probe> ${CMAKE_SOURCE_DIR}/resources)
+    $<TARGET_FILE:kelo-sim> $<TARGET_FILE:status_reset_probe> $<TARGET_FILE_DIR:status_reset_probe>)
 set_tests_properties(status_replug_under_kelo_sim PROPERTIES LABELS "system;bindings" TIMEOUT 180)

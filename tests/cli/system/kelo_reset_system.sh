@@ -7,7 +7,9 @@
 #
 # SCENARIO: normal, boot, stranded, stranded-beside-two, no-upload,
 # silent-write-fault, touch-fails,
-# memory-error, no-return, interrupt, list-and-usage, all-three. Where the reset needs the user (a press of the
+# memory-error, no-return, interrupt, list-and-usage, all-three.
+# RESOURCE_DIR is the folder beside the executable, whose firmware/ holds
+# the images and their SHA256SUMS. Where the reset needs the user (a press of the
 # reset button), the script acts as the user through kelo-sim's control FIFO
 # once kelo-reset asks for it.
 set -euo pipefail
