@@ -5,6 +5,7 @@
 #include "device/dfu/image_download.h"
 #include "device/diagnostic_text.h"
 #include "device/flash_progress_events.h"
+#include "device/images/image_check.h"
 #include "device/scope/scoped_bus.h"
 #include "device/serial/setup_status_watch.h"
 #include "device/serial/status_link.h"
@@ -56,6 +57,11 @@ asio::awaitable<std::expected<void, DeviceError>> install_setup(DeviceServices& 
   services.journal.note("controller on " + found->second.portName +
                         (found->second.isDfu ? " (boot loader)" : " (normal mode)") +
                         place_text(found->second));
+  // Both images, before the controller is touched: a reset that could not
+  // go on to the program image must not erase the working firmware.
+  if (auto checked = check_images(services, {kSetupImage, kProgramImage}); !checked) {
+    co_return std::unexpected(checked.error());
+  }
   // From here on only the controller found is looked at.
   ScopedDeviceServices place(services, BusScope::at_or_everything(found->second.usbPath));
 
@@ -92,6 +98,11 @@ asio::awaitable<std::expected<void, DeviceError>> install_program(DeviceServices
     co_return std::unexpected(watched.error());
   }
   emit_install_status(events, InstallStatus::FirmwareInstallStart);
+  // Again, as the image may have changed since install_setup; before the
+  // touch, so that a refused image leaves the setup image running.
+  if (auto checked = check_images(services, {kProgramImage}); !checked) {
+    co_return std::unexpected(checked.error());
+  }
 
   auto found = locate_device(services.serial);
   if (!found) {

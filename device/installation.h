@@ -11,14 +11,17 @@ namespace kelo::device {
 
 // Writes "firmware/setup.bin" into the controller, switching it into its
 // boot loader first when it runs its normal firmware; reports the write as
-// "flash-progress" events.
+// "flash-progress" events. Both images are first checked against
+// "firmware/SHA256SUMS": InvalidHash, with nothing changed on the controller.
 asio::awaitable<std::expected<void, DeviceError>> install_setup(DeviceServices& services, EventSink& events);
 
 // Follows the setup image's progress until the memory is ready, then writes
 // "firmware/program.bin"; reports progress as "install-status" events and
-// the write as "flash-progress" events. A cable pulled and plugged back while
-// the setup image reports costs only the time it was out; one that brings the
-// controller back in its boot loader ends the command with CommunicationError.
+// the write as "flash-progress" events. The program image is checked against
+// "firmware/SHA256SUMS" again before the touch (InvalidHash, the setup image
+// left running). A cable pulled and plugged back while the setup image
+// reports costs only the time it was out; one that brings the controller
+// back in its boot loader ends the command with CommunicationError.
 asio::awaitable<std::expected<void, DeviceError>> install_program(DeviceServices& services,
                                                                   EventSink& events);
 

@@ -9,12 +9,14 @@ kelo_add_test(cli_tests SOURCES ${KELO_CLI_TESTS} LIBS kelo_cli kelo_sim)
 if(NOT TARGET kelo-sim)
   return()
 endif()
-# Run by root (as in CI), as an ordinary user: the user a bench has.
+# Run by root (as in CI), as an ordinary user: the user a bench has. The
+# resources are those beside the executable, with the SHA256SUMS the build
+# writes.
 foreach(scenario normal boot stranded stranded-beside-two no-upload silent-write-fault touch-fails memory-error no-return interrupt
-    list-and-usage all-three)
+    list-and-usage all-three setup-cut-short)
   add_test(NAME cli_${scenario}_under_kelo_sim
     COMMAND ${CMAKE_SOURCE_DIR}/scripts/ci/as-ordinary-user.sh --
       ${CMAKE_CURRENT_SOURCE_DIR}/cli/system/kelo_reset_system.sh ${scenario}
-      $<TARGET_FILE:kelo-sim> $<TARGET_FILE:kelo-reset> ${CMAKE_SOURCE_DIR}/resources)
+      $<TARGET_FILE:kelo-sim> $<TARGET_FILE:kelo-reset> $<TARGET_FILE_DIR:kelo-reset>)
   set_tests_properties(cli_${scenario}_under_kelo_sim PROPERTIES LABELS system TIMEOUT 240)
 endforeach()

@@ -7,11 +7,14 @@ if(TARGET kelo_sim AND NOT WIN32)
   kelo_add_test(device_tests SOURCES ${KELO_DEVICE_TESTS} LIBS kelo_sim kelo_host kelo_device_platform)
 else()
   # Without the kelo-sim program (the Windows cross build): the parsers, the
-  # listing and the device tree walk of the port paths.
+  # listing, the device tree walk of the port paths, and SHA-256 through CNG.
   kelo_add_test(device_tests
     SOURCES
       ${CMAKE_CURRENT_SOURCE_DIR}/device/dfu/descriptor_reading_test.cpp
       ${CMAKE_CURRENT_SOURCE_DIR}/device/dfu/memory_layout_test.cpp
+      ${CMAKE_CURRENT_SOURCE_DIR}/device/images/file_sha256_test.cpp
+      ${CMAKE_CURRENT_SOURCE_DIR}/device/images/sha256_sums_test.cpp
+      ${CMAKE_CURRENT_SOURCE_DIR}/device/os/sha256_test.cpp
       ${CMAKE_CURRENT_SOURCE_DIR}/device/serial/discovery_test.cpp
       ${CMAKE_CURRENT_SOURCE_DIR}/device/os/precise_sleep_test.cpp
       ${CMAKE_CURRENT_SOURCE_DIR}/device/os/serial_listing_test.cpp
@@ -36,13 +39,16 @@ add_dependencies(dfu_system_tests kelo-sim dfu_probe kelo_sim_serial_probe)
 # out unquoted, and only its first item stays a label).
 gtest_discover_tests(dfu_system_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS bindings TIMEOUT 150)
 
+# The whole reset takes the images beside the executables, with the
+# SHA256SUMS the build writes.
 add_executable(status_reset_probe ${CMAKE_CURRENT_SOURCE_DIR}/device/system/reset_probe.cpp)
 target_link_libraries(status_reset_probe PRIVATE kelo_device_platform)
+add_dependencies(status_reset_probe kelo-firmware-beside-executable)
 add_test(NAME status_whole_reset_under_kelo_sim
   COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/device/system/whole_reset.sh
-    $<TARGET_FILE:kelo-sim> $<TARGET_FILE:status_reset_probe> ${CMAKE_SOURCE_DIR}/resources)
+    $<TARGET_FILE:kelo-sim> $<TARGET_FILE:status_reset_probe> $<TARGET_FILE_DIR:status_reset_probe>)
 set_tests_properties(status_whole_reset_under_kelo_sim PROPERTIES LABELS "system;bindings" TIMEOUT 180)
 add_test(NAME status_replug_under_kelo_sim
   COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/device/system/replug_reset.sh
-    $<TARGET_FILE:kelo-sim> $<TARGET_FILE:status_reset_probe> ${CMAKE_SOURCE_DIR}/resources)
+    $<TARGET_FILE:kelo-sim> $<TARGET_FILE:status_reset_probe> $<TARGET_FILE_DIR:status_reset_probe>)
 set_tests_properties(status_replug_under_kelo_sim PROPERTIES LABELS "system;bindings" TIMEOUT 180)

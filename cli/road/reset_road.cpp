@@ -20,7 +20,9 @@ using std::chrono::milliseconds;
 // The wizard's find poll: one listing every 250 ms while nothing is found.
 constexpr milliseconds kFindPollPause{250};
 
-std::string explanation(ResetStep step, DeviceError error) {
+// Why the device link failed, in words; `journal_cause` is the cause it told
+// its journal, which alone says which image failed its check.
+std::string explanation(ResetStep step, DeviceError error, const std::string& journal_cause) {
   switch (error) {
     case DeviceError::NotFound:
       return "the controller was not found again";
@@ -33,6 +35,8 @@ std::string explanation(ResetStep step, DeviceError error) {
     case DeviceError::FileNotFound:
       return step == ResetStep::SetupImage ? "firmware/setup.bin could not be read"
                                            : "firmware/program.bin could not be read";
+    case DeviceError::InvalidHash:
+      return journal_cause.empty() ? "an image does not match firmware/SHA256SUMS" : journal_cause;
     case DeviceError::UploadError:
       return "the image download failed";
     case DeviceError::CommunicationError:
@@ -151,6 +155,7 @@ class Road {
   void begin(ResetStep step) {
     step_ = step;
     session_.trail().clear();
+    session_.journal().clear();
     session_.meter().restart();
     percent_shown_ = -1;
     reporter_.step_started(who_, step);
@@ -158,7 +163,7 @@ class Road {
   void finish() { reporter_.step_done(who_, step_); }
 
   ResetOutcome failed(DeviceError error) {
-    std::string cause = explanation(step_, error);
+    std::string cause = explanation(step_, error, session_.journal().last());
     if (const auto last = session_.trail().last(); !last.empty()) cause += "; last failure: " + last;
     return {ResetResult::Failed, step_, error, std::move(cause), {}};
   }

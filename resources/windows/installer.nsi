@@ -4,7 +4,7 @@
 ;   EXE       the built kelo-factory-reset.exe
 ;   CLI       the built kelo-reset.exe, the reset from a terminal
 ;   LOADER    WebView2Loader.dll (x64), shipped beside the executable
-;   FIRMWARE  the folder holding setup.bin and program.bin
+;   FIRMWARE  the folder holding setup.bin, program.bin and their SHA256SUMS
 ;   OUTFILE   the installer to write
 ; It installs for the user who runs it, without administrator rights, into
 ; the user's own programs folder. The drivers folder under the user's local
@@ -117,6 +117,7 @@ Section "${PRODUCT}"
   SetOutPath "$INSTDIR\firmware"
   File "/oname=setup.bin" "${FIRMWARE}/setup.bin"
   File "/oname=program.bin" "${FIRMWARE}/program.bin"
+  File "/oname=SHA256SUMS" "${FIRMWARE}/SHA256SUMS"
 
   ; The shortcut starts the program in its own folder.
   SetOutPath "$INSTDIR"
@@ -154,6 +155,7 @@ Section "Uninstall"
   Delete "$SMPROGRAMS\${PRODUCT}.lnk"
   Delete "$INSTDIR\firmware\setup.bin"
   Delete "$INSTDIR\firmware\program.bin"
+  Delete "$INSTDIR\firmware\SHA256SUMS"
   Delete "$INSTDIR\${PROGRAM}"
   Delete "$INSTDIR\${TERMINAL_PROGRAM}"
   Delete "$INSTDIR\WebView2Loader.dll"

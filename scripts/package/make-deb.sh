@@ -31,7 +31,8 @@ mkdir -p "$root"
 DESTDIR=$root cmake --install "$BUILD" --prefix /usr >"$work/install.log"
 appdir=$root/usr/lib/$PACKAGE
 for file in "$appdir/$PACKAGE" "$appdir/kelo-reset" "$appdir/webkit-extension/kelo-page-bridge.so" \
-  "$appdir/firmware/setup.bin" "$appdir/firmware/program.bin" "$root/usr/lib/udev/rules.d/60-kelo-vostrel.rules"; do
+  "$appdir/firmware/setup.bin" "$appdir/firmware/program.bin" "$appdir/firmware/SHA256SUMS" \
+  "$root/usr/lib/udev/rules.d/60-kelo-vostrel.rules"; do
   if [ ! -f "$file" ]; then
     echo "make-deb: ${file#"$root"} is missing from the installation (is the build complete?)" >&2
     exit 1

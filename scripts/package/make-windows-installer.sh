@@ -2,8 +2,8 @@
 # Builds the Windows installer from a cross build (resources/windows/installer.nsi):
 #   make-windows-installer.sh [BUILD_WIN]
 #     -> BUILD_WIN/kelo-factory-reset-<version>-setup.exe
-# Takes kelo-factory-reset.exe, kelo-reset.exe, WebView2Loader.dll and firmware/ from
-# BUILD_WIN/bin; WEBVIEW2_LOADER=<file> names another loader.
+# Takes kelo-factory-reset.exe, kelo-reset.exe, WebView2Loader.dll and firmware/ (the
+# images and their SHA256SUMS) from BUILD_WIN/bin; WEBVIEW2_LOADER=<file> names another loader.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 BUILD_WIN=$(realpath "${1:-build-win}")
@@ -19,7 +19,8 @@ if [ ! -f "$loader" ]; then
   echo "make-windows-installer: $loader is missing (the WebView2 host's build puts it beside the executable; WEBVIEW2_LOADER=<file> names another)" >&2
   exit 1
 fi
-for file in "$bin/kelo-factory-reset.exe" "$bin/kelo-reset.exe" "$bin/firmware/setup.bin" "$bin/firmware/program.bin"; do
+for file in "$bin/kelo-factory-reset.exe" "$bin/kelo-reset.exe" "$bin/firmware/setup.bin" "$bin/firmware/program.bin" \
+  "$bin/firmware/SHA256SUMS"; do
   if [ ! -f "$file" ]; then
     echo "make-windows-installer: $file is missing" >&2
     exit 1

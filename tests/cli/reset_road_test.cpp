@@ -150,6 +150,49 @@ TEST_F(ResetRoadTest, MissingImageFailsWithItsErrorAndCause) {
   EXPECT_TRUE(rig.all_released());
 }
 
+// An image that is not the one listed in firmware/SHA256SUMS ends the reset
+// in the setup image's step with InvalidHash and the file named, before
+// anything is erased.
+struct RefusedImageCase {
+  const char* name;
+  void (*spoil)(const test::ResourceDir&);
+  const char* cause;
+};
+
+void PrintTo(const RefusedImageCase& c, std::ostream* out) { *out << c.name; }
+
+class ResetRoadRefusedImage : public ResetRoadTest, public testing::WithParamInterface<RefusedImageCase> {};
+
+TEST_P(ResetRoadRefusedImage, FailsWithInvalidHashAndTheFile) {
+  GetParam().spoil(resources);
+  auto& controller = rig.add_controller(controller_config());
+  const auto flash_before = controller.flash();
+  const auto outcome = reset();
+  EXPECT_EQ(outcome.result, ResetResult::Failed);
+  EXPECT_EQ(outcome.step, ResetStep::SetupImage);
+  EXPECT_EQ(outcome.error, device::DeviceError::InvalidHash);
+  EXPECT_EQ(outcome.cause, GetParam().cause);
+  EXPECT_TRUE(controller.dfu_record().erased_pages.empty());
+  EXPECT_EQ(controller.flash(), flash_before);
+  EXPECT_TRUE(rig.all_released());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ResetRoadRefusedImage,
+    testing::Values(RefusedImageCase{"setup_cut_short",
+                                     [](const auto& folder) {
+                                       folder.write_unlisted("firmware/setup.bin",
+                                                             std::span(kSetupImage).first(10000));
+                                     },
+                                     "firmware/setup.bin: SHA-256 differs from firmware/SHA256SUMS"},
+                    RefusedImageCase{"program_not_listed",
+                                     [](const auto& folder) { folder.unlist("firmware/program.bin"); },
+                                     "firmware/program.bin is not listed in firmware/SHA256SUMS"},
+                    RefusedImageCase{"sums_missing",
+                                     [](const auto& folder) { folder.remove("firmware/SHA256SUMS"); },
+                                     "firmware/SHA256SUMS missing"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // Ctrl-C in every step where it can come: the reset ends there, as
 // interrupted, and gives back every port and USB handle.
 class ResetRoadInterrupted : public ResetRoadTest, public testing::WithParamInterface<const char*> {};

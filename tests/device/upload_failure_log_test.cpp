@@ -1,7 +1,8 @@
 // A whole command on the emulator with the run log behind it: a boot
 // loader that answers errWRITE in the middle of the setup image leaves a
 // log whose last failure names the status, the address and the image,
-// while the page is told no more than UploadError.
+// while the page is told no more than UploadError; a setup image cut short
+// leaves one that names the image and its SHA256SUMS, and InvalidHash.
 #include <gtest/gtest.h>
 
 #include <asio/io_context.hpp>
@@ -33,10 +34,27 @@ std::vector<std::string> lines_of(const std::filesystem::path& file) {
   return lines;
 }
 
-TEST(UploadFailureLog, LastFailureNamesStatusAddressAndImage) {
+// How the command fails, and what its run log's last failure must name.
+struct LoggedFailure {
+  const char* name;
+  bool setup_cut_short;  // else the boot loader answers errWRITE half way
+  const char* rejection;
+  std::vector<std::string> named;
+};
+
+void PrintTo(const LoggedFailure& c, std::ostream* out) { *out << c.name; }
+
+class UploadFailureLog : public testing::TestWithParam<LoggedFailure> {};
+
+TEST_P(UploadFailureLog, LastFailureNamesTheCauseAndImage) {
   test::TempFolder state;
   test::ResourceDir resources;
-  resources.write("firmware/setup.bin", test::image_of(160 * 1024));
+  const auto setup = test::image_of(160 * 1024);
+  resources.write("firmware/setup.bin", setup);
+  // install_setup checks both images before it starts.
+  resources.write("firmware/program.bin", test::image_of(64 * 1024, 2));
+  if (GetParam().setup_cut_short)
+    resources.write_unlisted("firmware/setup.bin", std::span(setup).first(100000));
 
   sim::TestRig bench;
   sim::ControllerConfig config;
@@ -65,21 +83,32 @@ TEST(UploadFailureLog, LastFailureNamesStatusAddressAndImage) {
   auto reply = std::make_shared<test::RecordingReply>();
   ASSERT_TRUE(dispatcher.dispatch("install_setup", "{}", reply));
   io.run();
-  ASSERT_EQ(reply->rejected, R"("UploadError")");
+  ASSERT_EQ(reply->rejected, "\"" + std::string(GetParam().rejection) + "\"");
 
   const auto lines = lines_of(*log->path());
   std::string last_failure;
   for (const auto& line : lines) {
     if (line.find(" failure: ") != std::string::npos) last_failure = line;
   }
-  for (const char* name : {"errWRITE", "0x08060000", "firmware/setup.bin"}) {
+  for (const auto& name : GetParam().named) {
     EXPECT_NE(last_failure.find(name), std::string::npos)
         << "'" << name << "' missing from: " << last_failure;
   }
   ASSERT_FALSE(lines.empty());
-  EXPECT_NE(lines.back().find(R"(answer: install_setup rejected "UploadError")"), std::string::npos)
+  EXPECT_NE(lines.back().find("answer: install_setup rejected \"" + std::string(GetParam().rejection) + "\""),
+            std::string::npos)
       << lines.back();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UploadFailureLog,
+    testing::Values(
+        LoggedFailure{"write_error", false, "UploadError", {"errWRITE", "0x08060000", "firmware/setup.bin"}},
+        LoggedFailure{"setup_cut_short",
+                      true,
+                      "InvalidHash",
+                      {"failure: firmware/setup.bin: SHA-256 differs from firmware/SHA256SUMS"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kelo

@@ -123,10 +123,11 @@ echo "--- install"
 apt_get install "./$deb" >"$work/install.log" 2>&1
 check "apt-get install ./$(basename "$deb") succeeds" test $? -eq 0 || tail -n 20 "$work/install.log"
 check "dpkg records the package as installed" test "$(status_of)" = installed
-check "dpkg-shlibdeps gave the dependencies (libwebkit2gtk, libusb, libserialport)" \
+check "dpkg-shlibdeps gave the dependencies (libwebkit2gtk, libusb, libserialport, libssl3)" \
   bash -c "dpkg-query -W -f='\${Depends}' $PACKAGE | grep -q 'libwebkit2gtk-4.1-0.*' &&
            dpkg-query -W -f='\${Depends}' $PACKAGE | grep -q 'libusb-1.0-0' &&
-           dpkg-query -W -f='\${Depends}' $PACKAGE | grep -q 'libserialport0'"
+           dpkg-query -W -f='\${Depends}' $PACKAGE | grep -q 'libserialport0' &&
+           dpkg-query -W -f='\${Depends}' $PACKAGE | grep -q 'libssl3'"
 
 appdir=/usr/lib/$PACKAGE
 check "/usr/bin/$PACKAGE leads to the program in $appdir" \
@@ -134,6 +135,9 @@ check "/usr/bin/$PACKAGE leads to the program in $appdir" \
 check "the page's bridge is in $appdir/webkit-extension" test -f "$appdir/webkit-extension/kelo-page-bridge.so"
 check "the firmware images beside the program are the shipped ones" \
   bash -c "cmp -s resources/firmware/setup.bin $appdir/firmware/setup.bin && cmp -s resources/firmware/program.bin $appdir/firmware/program.bin"
+check "firmware/SHA256SUMS beside them lists both images as they are installed" \
+  bash -c "[ \"\$(cut -d ' ' -f 3 $appdir/firmware/SHA256SUMS | LC_ALL=C sort | tr '\n' ' ')\" = 'program.bin setup.bin ' ] &&
+           cd $appdir/firmware && sha256sum --check --strict --quiet SHA256SUMS"
 check "the udev rule is in /usr/lib/udev/rules.d" cmp -s "resources/udev/$RULE" "/usr/lib/udev/rules.d/$RULE"
 missing_icons=""
 for size in 16 24 32 48 64 128 256; do

@@ -100,12 +100,17 @@ run_installer() { # run_installer <output file>: silent, output redirected
 echo "--- silent installation"
 run_installer "$work/install.out"
 check "the silent installation succeeds" test $? -eq 0
-expected_files=(kelo-factory-reset.exe kelo-reset.exe WebView2Loader.dll firmware/program.bin firmware/setup.bin uninstall.exe)
+expected_files=(kelo-factory-reset.exe kelo-reset.exe WebView2Loader.dll firmware/program.bin firmware/setup.bin
+  firmware/SHA256SUMS uninstall.exe)
 installed=$(cd "$instdir" 2>/dev/null && find . -type f -printf '%P\n' | LC_ALL=C sort | tr '\n' ' ')
 check "it installs into the user's programs folder: ${installed:-nothing}" \
   test "$installed" = "$(printf '%s\n' "${expected_files[@]}" | LC_ALL=C sort | tr '\n' ' ')"
 check "the firmware images are the shipped ones" \
   bash -c "cmp -s resources/firmware/setup.bin '$instdir/firmware/setup.bin' && cmp -s resources/firmware/program.bin '$instdir/firmware/program.bin'"
+check "firmware/SHA256SUMS is the build's and lists both images as they are installed" \
+  bash -c "cmp -s '$BUILD_WIN/bin/firmware/SHA256SUMS' '$instdir/firmware/SHA256SUMS' &&
+           [ \"\$(cut -d ' ' -f 3 '$instdir/firmware/SHA256SUMS' | LC_ALL=C sort | tr '\n' ' ')\" = 'program.bin setup.bin ' ] &&
+           cd '$instdir/firmware' && sha256sum --check --strict --quiet SHA256SUMS"
 check "the program is the built one" cmp -s "$BUILD_WIN/bin/kelo-factory-reset.exe" "$instdir/kelo-factory-reset.exe"
 check "kelo-reset is the built one, beside it" cmp -s "$BUILD_WIN/bin/kelo-reset.exe" "$instdir/kelo-reset.exe"
 check "WebView2Loader.dll is beside it" cmp -s "${WEBVIEW2_LOADER:-$BUILD_WIN/bin/WebView2Loader.dll}" "$instdir/WebView2Loader.dll"

@@ -7,7 +7,9 @@
 #
 # SCENARIO: normal, boot, stranded, stranded-beside-two, no-upload,
 # silent-write-fault, touch-fails,
-# memory-error, no-return, interrupt, list-and-usage, all-three. Where the reset needs the user (a press of the
+# memory-error, no-return, interrupt, list-and-usage, all-three,
+# setup-cut-short. RESOURCE_DIR is the folder beside the executable, whose
+# firmware/ holds the images and their SHA256SUMS. Where the reset needs the user (a press of the
 # reset button), the script acts as the user through kelo-sim's control FIFO
 # once kelo-reset asks for it.
 set -euo pipefail
@@ -191,6 +193,20 @@ SCRIPT
     for i in 1 2 3; do
       holds_program "$work/flash.bin.$i" || fail "controller $i: the flash does not hold firmware/program.bin"
     done
+    ;;
+  setup-cut-short)
+    # A setup image cut short beside the list of the shipped ones: refused
+    # before anything is erased, the flash as a run that does nothing leaves it.
+    cp -r "$resources/firmware" "$work/firmware"
+    head -c 100000 "$resources/firmware/setup.bin" > "$work/firmware/setup.bin"
+    sim --scenario normal --flash-dump "$work/untouched.bin" -- true
+    sim --scenario normal --flash-dump "$work/flash.bin" -- "$kelo_reset" --yes --resources "$work"
+    [ "$status" = 1 ] || fail "exit status $status, expected 1"
+    last=$(tail -n 1 "$work/out.txt")
+    [[ "$last" == "reset failed in setup image: InvalidHash ("*"firmware/setup.bin"*")" ]] ||
+      fail "the last line names neither InvalidHash nor firmware/setup.bin: $last"
+    ! grep -qF "[setup image] 25%" "$work/out.txt" || fail "the image was written"
+    cmp -s "$work/untouched.bin" "$work/flash.bin" || fail "the flash changed"
     ;;
   *)
     echo "no scenario $scenario" >&2

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <expected>
+#include <initializer_list>
+#include <string_view>
+
+#include "device/device_error.h"
+#include "device/device_services.h"
+
+namespace kelo::device {
+
+// The SHA256SUMS file beside the images, by the name sha256sum gives it.
+inline constexpr std::string_view kSha256SumsName = "SHA256SUMS";
+
+// Checks the resource images at `relative_paths` ("firmware/setup.bin")
+// against the SHA256SUMS file of their folder ("firmware/SHA256SUMS")
+// before anything on the controller is erased: a cut-short, empty or
+// altered image would otherwise be written over a working controller.
+// Errors: FileNotFound (an image missing or not to be opened, or the
+// program's folder unknown), InvalidHash (the list missing, unreadable or
+// malformed, an image not in it, not read to its end, or of another
+// SHA-256); the cause, naming the file, goes to the services' journal.
+std::expected<void, DeviceError> check_images(const DeviceServices& services,
+                                              std::initializer_list<std::string_view> relative_paths);
+
+}  // namespace kelo::device
