@@ -12,7 +12,7 @@ endif()
 # Run by root (as in CI), as an ordinary user: the user a bench has. The
 # resources are those beside the executable, with the SHA256SUMS the build
 # writes.
-foreach(scenario normal boot stranded stranded-beside-two no-upload silent-write-fault touch-fails memory-error no-return interrupt
+foreach(scenario normal boot stranded stranded-beside-two no-upload silent-write-fault write-error touch-fails memory-error no-return interrupt
     list-and-usage all-three setup-cut-short)
   add_test(NAME cli_${scenario}_under_kelo_sim
     COMMAND ${CMAKE_SOURCE_DIR}/scripts/ci/as-ordinary-user.sh --

@@ -163,7 +163,11 @@ class Road {
   void finish() { reporter_.step_done(who_, step_); }
 
   ResetOutcome failed(DeviceError error) {
-    std::string cause = explanation(step_, error, session_.journal().last());
+    const auto told = session_.journal().last();
+    std::string cause = explanation(step_, error, told);
+    // What the device link told its journal says what the error alone
+    // cannot: the DFU status and the address of a failed write, say.
+    if (!told.empty() && error != DeviceError::InvalidHash) cause += ": " + told;
     if (const auto last = session_.trail().last(); !last.empty()) cause += "; last failure: " + last;
     return {ResetResult::Failed, step_, error, std::move(cause), {}};
   }

@@ -127,6 +127,28 @@ case "$scenario" in
     expect_line "reset failed in setup image: UploadError"
     ! grep -qF "not verified" "$work/out.txt" || fail "a verified boot loader was said to be unverified"
     ;;
+  write-error)
+    # A DFU error in the middle of the setup image: the last line says what
+    # the boot loader answered and where, as the run log does; in text and
+    # in JSON (each on a controller of its own: the first is left in its
+    # boot loader, its image not ended).
+    for form in text json; do
+      cat > "$work/armed.sh" <<SCRIPT
+#!/usr/bin/env bash
+echo "at data-block 33 dfu-error errWRITE" > "\$KELO_SIM_CONTROL"
+"\$KELO_RESET" --yes $([ "$form" = json ] && echo --json) --resources "\$RESOURCES"
+SCRIPT
+      chmod +x "$work/armed.sh"
+      sim --scenario normal -- "$work/armed.sh"
+      [ "$status" = 1 ] || fail "$form: exit status $status, expected 1"
+      if [ "$form" = text ]; then
+        expect_line "reset failed in setup image: UploadError (the image download failed: device answered errWRITE in dfuERROR while writing 0x08050000"
+      else
+        grep -qE '"cause":"[^"]*errWRITE in dfuERROR while writing 0x08050000' "$work/out.txt" ||
+          fail "no JSON cause naming errWRITE at 0x08050000"
+      fi
+    done
+    ;;
   touch-fails)
     sim --scenario touch-fails --flash-dump "$work/flash.bin" -- \
       "$(acting_user)" "press its reset button twice" "press-reset 2" --yes --resources "$resources"
