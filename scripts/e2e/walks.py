@@ -7,8 +7,10 @@ progress values it must show on the way.
 
 from __future__ import annotations
 
+import shutil
 import time
 from dataclasses import dataclass, field
+from pathlib import Path
 from typing import Callable
 
 from wizard_run import SCREEN_SETTLE_S, WalkFailed, WizardRun
@@ -39,6 +41,10 @@ class Walk:
     never: list[str] = field(default_factory=list)  # progress values that must not appear
     flashed: list[str] = field(default_factory=list)  # images whose write progress must reach 100 %
     read_back: str = "verified"  # what the finish of each flashed image must say of its read-back
+    # The program's folder for the walk, made from the build's (a changed
+    # image, say); None: the build's own.
+    prepare: Callable[[Path, Path], Path] | None = None
+    flash: str = "program"  # at the end the flash holds "program", or is "untouched"
 
 
 def press_start(run: WizardRun) -> None:
@@ -134,6 +140,34 @@ def no_return(run: WizardRun) -> None:
     run.screenshot("no-return-try-again")
 
 
+def with_truncated_setup_image(build_dir: Path, scratch: Path) -> Path:
+    """A copy of the program's folder whose setup.bin was cut short, as a
+    damaged download of the program would leave it."""
+    bin_dir = scratch / "bin"
+    shutil.rmtree(scratch, ignore_errors=True)
+    bin_dir.mkdir(parents=True)
+    # The program finds what ships beside it from its own path: a copy, not a link.
+    shutil.copy2(build_dir / "bin" / "kelo-factory-reset", bin_dir)
+    shutil.copytree(build_dir / "bin" / "firmware", bin_dir / "firmware")
+    for name in ("webkit-extension", "kelo-sim"):
+        (bin_dir / name).symlink_to((build_dir / "bin" / name).resolve())
+    setup = bin_dir / "firmware" / "setup.bin"
+    setup.write_bytes(setup.read_bytes()[:100_000])
+    return scratch
+
+
+def tampered_image(run: WizardRun) -> None:
+    press_start(run)
+    run.wait_state("configuration", FLASH_S + BOOT_MODE_S, flashSetupStatus="error", flashProgramStatus="Error")
+    log = run.run_logs()[-1].read_text(errors="replace")
+    for wanted in ('answer: install_setup rejected "InvalidHash"', "firmware/setup.bin"):
+        if wanted not in log:
+            raise WalkFailed(f"the run log lacks \"{wanted}\"")
+    if "completed" in run.visited_states():
+        raise WalkFailed("the wizard showed the completion screen")
+    run.screenshot("tampered-image")
+
+
 def no_upload(run: WizardRun) -> None:
     press_start(run)
     reach_completed(run)
@@ -166,6 +200,8 @@ WALKS = [
          ["MemoryInitStart", "MemoryInitError", "Unknown", *HAPPY_STATUSES]),
     Walk("no-upload", "no-upload", "a boot loader that allows no read-back: written unverified, the rows say so",
          no_upload, HAPPY_STATES, HAPPY_STATUSES, flashed=["setup", "program"], read_back="upload-not-allowed"),
+    Walk("tampered-image", "normal", "setup.bin cut short: InvalidHash before anything is erased, Try again",
+         tampered_image, HAPPY_STATES[:-1], [], prepare=with_truncated_setup_image, flash="untouched"),
     Walk("stranded", "stranded", "left in its boot loader with erased flash: one press, then written directly",
          from_stranded, ["splash", "connect-usb", "reset", *HAPPY_STATES[3:]], HAPPY_STATUSES),
     Walk("no-return", "no-return",
