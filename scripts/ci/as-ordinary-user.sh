@@ -18,7 +18,9 @@
 # rule is not visible outside the namespace (the package suite looks for a
 # copy outside the package).
 #
-# When the user cannot reach the checkout or an argument that names a file
+# A checkout below a folder closed to others is reached through an ACL that
+# lets this user alone search it. When the user still cannot reach the
+# checkout or an argument that names a file
 # (a clone under /root, mode 700), or the namespace cannot be made, it fails
 # with a clear message when CI=true, and otherwise warns and runs the
 # command as root.
@@ -74,6 +76,20 @@ uid=$(id -u "$user")
 gid=$(id -g "$user")
 [ "$uid" -ne 0 ] || cannot "the user $user is root"
 as_user=(setpriv --reuid="$uid" --regid="$gid" --init-groups)
+
+# A checkout below a folder closed to others (root's home, say): the user is
+# let through each such folder, and only through it (search, no listing),
+# with an ACL that names the user alone.
+let_through() {
+  local dir=$1
+  while [ "$dir" != / ]; do
+    dir=$(dirname "$dir")
+    if ! "${as_user[@]}" test -x "$dir" && command -v setfacl >/dev/null; then
+      setfacl -m "u:$uid:x" "$dir" 2>/dev/null || true
+    fi
+  done
+}
+let_through "$(realpath "$root")"
 
 # What the user must reach: the checkout, and each argument that names a file.
 for path in "$root" "$PWD" "${program[@]}"; do
