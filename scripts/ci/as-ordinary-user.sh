@@ -21,7 +21,7 @@
 # A checkout below a folder closed to others is reached through an ACL that
 # lets this user alone search it. When the user still cannot reach the
 # checkout or an argument that names a file
-# (a clone under /root, mode 700), or the namespace cannot be made, it fails
+# (a file system without ACLs under a closed folder), or the namespace cannot be made, it fails
 # with a clear message when CI=true, and otherwise warns and runs the
 # command as root.
 set -euo pipefail
