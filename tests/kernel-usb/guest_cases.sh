@@ -13,7 +13,15 @@ set -uo pipefail
 checkout=$1 build=$2 share=$3
 shift 3
 bin=$checkout/$build/bin
-resources=$bin  # firmware/ beside the executable, as the build lays it out
+# kelo-reset and its firmware/ beside it, as the build lays them out, copied
+# where the ordinary user can reach them: the checkout may lie below a
+# folder closed to others (root's home, say), which the guest shows as it is.
+user_bin=/run/kelo/program
+mkdir -p "$user_bin"
+cp "$bin/kelo-reset" "$user_bin/"
+cp -r "$bin/firmware" "$user_bin/"
+chmod -R a+rX "$user_bin"
+resources=$user_bin
 program=$checkout/resources/firmware/program.bin
 setup_image=$checkout/resources/firmware/setup.bin
 results=$share/results
@@ -112,7 +120,7 @@ run_reset() {
     shift 3
   fi
   local out=$case_dir/out.txt
-  as_user timeout 150 "$bin/kelo-reset" "$@" >>"$out" 2>&1 &
+  as_user timeout 150 "$user_bin/kelo-reset" "$@" >>"$out" 2>&1 &
   local pid=$!
   if [ -n "$when" ]; then
     while kill -0 "$pid" 2>/dev/null; do
