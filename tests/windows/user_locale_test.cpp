@@ -9,19 +9,13 @@
 #include "host/commands/dispatcher.h"
 #include "host/platform/user_locale.h"
 #include "tests/support/listing_serial_backend.h"
+#include "tests/support/no_usb_backend.h"
 #include "tests/support/recording_reply.h"
 
 namespace kelo {
 namespace {
 
 TEST(WindowsUserLocale, IsTheSystemsLocaleName) { EXPECT_EQ(host::user_locale_name(), "it-IT"); }
-
-class NoUsb final : public device::UsbBackend {
- public:
-  std::expected<std::unique_ptr<device::UsbContext>, device::UsbFailure> create_context() override {
-    return std::unexpected(device::UsbFailure::Other);
-  }
-};
 
 class NoEvents final : public device::EventSink {
  public:
@@ -36,7 +30,7 @@ class NoDrivers final : public host::DriverOperations {
 
 TEST(WindowsUserLocale, IsWhatGetLanguageAnswers) {
   test::ListingSerialBackend serial;
-  NoUsb usb;
+  test::NoUsbBackend usb;
   device::SystemClock clock;
   NoEvents events;
   NoDrivers drivers;

@@ -21,6 +21,7 @@
 #include "host/window/page_bridge.h"
 #include "host/window/windows/wide_text.h"
 #include "tests/support/listing_serial_backend.h"
+#include "tests/support/no_usb_backend.h"
 #include "tests/windows/webview2_double/webview2_double.h"
 #include "tests/support/build_paths.h"
 
@@ -32,13 +33,6 @@ namespace kelo::host::windows {
 namespace {
 
 using test::WebView2Double;
-
-class NoUsb final : public device::UsbBackend {
- public:
-  std::expected<std::unique_ptr<device::UsbContext>, device::UsbFailure> create_context() override {
-    return std::unexpected(device::UsbFailure::Other);
-  }
-};
 
 class NoDrivers final : public DriverOperations {
  public:
@@ -134,7 +128,7 @@ class WebView2HostTest : public testing::Test {
 
   WebView2Double runtime;
   test::ListingSerialBackend serial;
-  NoUsb usb;
+  test::NoUsbBackend usb;
   device::SystemClock clock;
   NoDrivers drivers;
   Runtime workers;

@@ -7,6 +7,7 @@
 #include "device/dfu/dfu_target.h"
 #include "device/dfu/image_download.h"
 #include "tests/device/dfu/dfu_test_support.h"
+#include "tests/support/no_usb_backend.h"
 #include "tests/support/run_task.h"
 #include "sim/in_process/test_rig.h"
 
@@ -146,11 +147,7 @@ INSTANTIATE_TEST_SUITE_P(Moments, LateBootLoader,
                                          LateCase{7251ms, false}, LateCase{9000ms, false}));
 
 TEST(UsbContext, ThatCannotBeCreatedIsUsbError) {
-  struct NoUsb final : UsbBackend {
-    std::expected<std::unique_ptr<UsbContext>, UsbFailure> create_context() override {
-      return std::unexpected(UsbFailure::Other);
-    }
-  } usb;
+  test::NoUsbBackend usb;
   sim::TestRig bench;
   DeviceServices services{bench.serial, usb, bench.clock, {}};
   EXPECT_EQ(test::run_task(flash_image(services, "firmware/setup.bin")),

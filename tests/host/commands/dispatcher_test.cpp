@@ -6,17 +6,11 @@
 
 #include "host/commands/dispatcher.h"
 #include "tests/support/listing_serial_backend.h"
+#include "tests/support/no_usb_backend.h"
 #include "tests/support/recording_reply.h"
 
 namespace kelo {
 namespace {
-
-class NoUsb final : public device::UsbBackend {
- public:
-  std::expected<std::unique_ptr<device::UsbContext>, device::UsbFailure> create_context() override {
-    return std::unexpected(device::UsbFailure::Other);
-  }
-};
 
 class NullEvents final : public device::EventSink {
  public:
@@ -50,7 +44,7 @@ class DispatcherTest : public testing::Test {
 
   asio::io_context io;
   test::ListingSerialBackend serial;
-  NoUsb usb;
+  test::NoUsbBackend usb;
   device::SystemClock clock;
   NullEvents events;
   ScriptedDrivers drivers;
@@ -288,7 +282,7 @@ class ThrowingSerial final : public device::SerialBackend {
 TEST(DispatcherFailures, EveryCommandAnswersAFixedInternalErrorWhenItsBodyThrows) {
   asio::io_context io;
   ThrowingSerial serial;
-  NoUsb usb;
+  test::NoUsbBackend usb;
   device::SystemClock clock;
   NullEvents events;
   ThrowingDrivers drivers;

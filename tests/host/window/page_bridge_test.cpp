@@ -7,6 +7,7 @@
 
 #include "host/window/page_bridge.h"
 #include "tests/support/listing_serial_backend.h"
+#include "tests/support/no_usb_backend.h"
 
 namespace kelo::host {
 namespace {
@@ -42,13 +43,6 @@ class QueuedChannel final : public PageChannel {
   bool on_main_thread_ = false;
 };
 
-class NoUsb final : public device::UsbBackend {
- public:
-  std::expected<std::unique_ptr<device::UsbContext>, device::UsbFailure> create_context() override {
-    return std::unexpected(device::UsbFailure::Other);
-  }
-};
-
 class CountingDrivers final : public DriverOperations {
  public:
   int checks = 0;
@@ -80,7 +74,7 @@ class PageBridgeTest : public testing::Test {
 
   asio::io_context io;
   test::ListingSerialBackend serial;
-  NoUsb usb;
+  test::NoUsbBackend usb;
   device::SystemClock clock;
   QueuedChannel channel;
   PageEventSink events{channel};
