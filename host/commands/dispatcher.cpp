@@ -2,7 +2,6 @@
 
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
-#include <asio/post.hpp>
 #include <nlohmann/json.hpp>
 
 #include "host/commands/command_table.h"
@@ -101,27 +100,6 @@ bool Dispatcher::dispatch(std::string_view name, JsonArgs args, std::shared_ptr<
                    asio::detached);
   }
   return true;
-}
-
-bool Dispatcher::dispatch(std::string_view name, std::string_view args_json, std::shared_ptr<Reply> reply) {
-  const Command* command = find_command(name);
-  if (command == nullptr) return false;
-  auto args = parse_json_args(args_json.empty() ? std::string_view("{}") : args_json);
-  if (!args) {
-    if (log_ != nullptr) {
-      log_->call(command->name, args_json);
-      reply = std::make_shared<LoggedReply>(command->name, std::move(reply), *log_);
-    }
-    auto error =
-        nlohmann::json("invalid args for command `" + std::string(name) + "`: " + args.error()).dump();
-    // Task commands answer after dispatch has returned, errors included.
-    if (command->inline_body != nullptr) reply->reject(std::move(error));
-    else
-      asio::post(env_.executor,
-                 [reply, error = std::move(error)]() mutable { reply->reject(std::move(error)); });
-    return true;
-  }
-  return dispatch(name, std::move(*args), std::move(reply));
 }
 
 }  // namespace kelo::host

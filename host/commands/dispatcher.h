@@ -20,10 +20,6 @@ class Dispatcher {
   // command; returns false, leaving the reply untouched, when it is not.
   bool dispatch(std::string_view name, JsonArgs args, std::shared_ptr<Reply> reply);
 
-  // As above, with the arguments as JSON text. Text that does not parse is
-  // answered with an argument error.
-  bool dispatch(std::string_view name, std::string_view args_json, std::shared_ptr<Reply> reply);
-
  private:
   CommandEnvironment& env_;
   CallLog* log_;

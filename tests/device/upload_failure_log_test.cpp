@@ -81,7 +81,7 @@ TEST_P(UploadFailureLog, LastFailureNamesTheCauseAndImage) {
   host::Dispatcher dispatcher(env, log.get());
 
   auto reply = std::make_shared<test::RecordingReply>();
-  ASSERT_TRUE(dispatcher.dispatch("install_setup", "{}", reply));
+  ASSERT_TRUE(dispatcher.dispatch("install_setup", host::JsonArgs{}, reply));
   io.run();
   ASSERT_EQ(reply->rejected, "\"" + std::string(GetParam().rejection) + "\"");
 

@@ -40,7 +40,7 @@ TEST(WindowsUserLocale, IsWhatGetLanguageAnswers) {
                                &host::user_locale_name,  diagnostics, io.get_executor()};
   host::Dispatcher dispatcher(env);
   auto reply = std::make_shared<test::RecordingReply>();
-  ASSERT_TRUE(dispatcher.dispatch("get_language", std::string_view("{}"), reply));
+  ASSERT_TRUE(dispatcher.dispatch("get_language", host::JsonArgs{}, reply));
   EXPECT_EQ(reply->resolved, "\"it-IT\"");
 }
 

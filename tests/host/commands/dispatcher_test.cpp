@@ -35,7 +35,9 @@ class DispatcherTest : public testing::Test {
  protected:
   std::shared_ptr<test::RecordingReply> call(std::string_view name, std::string_view args = "{}") {
     auto reply = std::make_shared<test::RecordingReply>();
-    handled = dispatcher.dispatch(name, args, reply);
+    auto parsed = host::parse_json_args(args);
+    EXPECT_TRUE(parsed) << args;
+    handled = dispatcher.dispatch(name, parsed.value_or(host::JsonArgs{}), reply);
     answered_before_return = reply->answers > 0;
     io.restart();
     io.run();
@@ -61,7 +63,7 @@ TEST_F(DispatcherTest, NamesMatchExactly) {
   for (const char* name :
        {"find_devices", "Find_device", "find_device ", "", "FIND_DEVICE", "get-language"}) {
     auto reply = std::make_shared<test::RecordingReply>();
-    EXPECT_FALSE(dispatcher.dispatch(name, "{}", reply)) << name;
+    EXPECT_FALSE(dispatcher.dispatch(name, host::JsonArgs{}, reply)) << name;
     EXPECT_EQ(reply->answers, 0) << name;
   }
   EXPECT_EQ(host::unknown_command_error("find_devices"), R"("Command find_devices not found")");
@@ -204,15 +206,6 @@ TEST_F(DispatcherTest, RepeatedMembersElsewhereDoNotMatter) {
   EXPECT_EQ(serial.opened, std::vector<std::string>{"A"});
 }
 
-TEST_F(DispatcherTest, MalformedArgumentTextIsRejectedAfterDispatch) {
-  auto reply = call("enter_boot_mode", R"({"port":)");
-  EXPECT_TRUE(handled);
-  EXPECT_FALSE(answered_before_return);
-  ASSERT_TRUE(reply->rejected);
-  EXPECT_TRUE(reply->rejected->starts_with(R"("invalid args for command `enter_boot_mode`: )"));
-  EXPECT_EQ(reply->answers, 1);
-}
-
 TEST_F(DispatcherTest, DriverCheckErrorIsLoggedAndAnsweredFalse) {
   drivers.checks = {std::unexpected(std::string("pnputil error"))};
   auto reply = call("has_kelo_drivers");
@@ -308,7 +301,7 @@ TEST(DispatcherFailures, EveryCommandAnswersAFixedInternalErrorWhenItsBodyThrows
     SCOPED_TRACE(c.command);
     out.str("");
     auto reply = std::make_shared<test::RecordingReply>();
-    ASSERT_TRUE(dispatcher.dispatch(c.command, "{}", reply));
+    ASSERT_TRUE(dispatcher.dispatch(c.command, host::JsonArgs{}, reply));
     io.restart();
     io.run();
     EXPECT_EQ(reply->rejected, R"("internal error")");
