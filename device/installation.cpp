@@ -2,7 +2,7 @@
 
 #include "device/serial/boot_mode_entry.h"
 #include "device/serial/discovery.h"
-#include "device/dfu/image_download.h"
+#include "device/dfu/flash_image.h"
 #include "device/diagnostic_text.h"
 #include "device/flash_progress_events.h"
 #include "device/images/image_check.h"

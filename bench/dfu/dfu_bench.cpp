@@ -34,7 +34,7 @@
 #include "bench/dfu/poll_recording_usb.h"
 #include "device/dfu/dfu_requests.h"
 #include "device/dfu/dfu_target.h"
-#include "device/dfu/image_download.h"
+#include "device/dfu/flash_image.h"
 #include "device/os/libserialport_backend.h"
 #include "device/os/libusb_backend.h"
 

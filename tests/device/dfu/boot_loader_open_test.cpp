@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "device/dfu/dfu_target.h"
-#include "device/dfu/image_download.h"
+#include "device/dfu/flash_image.h"
 #include "tests/device/dfu/dfu_test_support.h"
 #include "tests/support/no_usb_backend.h"
 #include "tests/support/run_task.h"

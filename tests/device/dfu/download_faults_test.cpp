@@ -8,7 +8,7 @@
 
 #include "device/dfu/dfu_download.h"
 #include "device/dfu/download_deadline.h"
-#include "device/dfu/image_download.h"
+#include "device/dfu/flash_image.h"
 #include "tests/device/dfu/dfu_test_support.h"
 #include "tests/support/run_task.h"
 #include "sim/in_process/test_rig.h"

@@ -6,7 +6,7 @@
 #include <functional>
 #include <utility>
 
-#include "device/dfu/image_download.h"
+#include "device/dfu/flash_image.h"
 #include "sim/in_process/test_rig.h"
 #include "tests/device/dfu/dfu_test_support.h"
 #include "tests/support/recording_journal.h"

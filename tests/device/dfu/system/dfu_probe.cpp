@@ -13,7 +13,7 @@
 #include <string>
 
 #include "device/serial/boot_mode_entry.h"
-#include "device/dfu/image_download.h"
+#include "device/dfu/flash_image.h"
 #include "device/os/libserialport_backend.h"
 #include "device/os/libusb_backend.h"
 

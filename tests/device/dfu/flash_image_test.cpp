@@ -2,7 +2,7 @@
 // requests, in which order, what ends up in flash, and what is left open.
 #include <gtest/gtest.h>
 
-#include "device/dfu/image_download.h"
+#include "device/dfu/flash_image.h"
 #include "tests/device/dfu/dfu_test_support.h"
 #include "tests/support/run_task.h"
 #include "sim/in_process/test_rig.h"

@@ -1,4 +1,4 @@
-#include "device/dfu/image_download.h"
+#include "device/dfu/flash_image.h"
 
 #include <optional>
 
