@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "device/dfu/dfu_download.h"
+#include "device/dfu/dfu_image_download.h"
 #include "device/dfu/dfu_target.h"
 #include "device/dfu/image_file.h"
 #include "device/dfu/progress_throttle.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "device/dfu/dfu_protocol.h"
-#include "device/dfu/dfu_download.h"
+#include "device/dfu/dfu_image_download.h"
 #include "device/usb_identity.h"
 #include "sim/model/dfu_protocol.h"
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <utility>
 
-#include "device/dfu/dfu_download.h"
+#include "device/dfu/dfu_image_download.h"
 #include "device/dfu/download_deadline.h"
 #include "device/dfu/flash_image.h"
 #include "tests/device/dfu/dfu_test_support.h"

@@ -1,4 +1,4 @@
-#include "device/dfu/dfu_download.h"
+#include "device/dfu/dfu_image_download.h"
 
 #include <algorithm>
 #include <optional>
