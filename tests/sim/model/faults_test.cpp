@@ -1,5 +1,6 @@
 // Injected faults: the controller vanishing in each phase, stalled
-// requests, a boot loader that never finishes its work.
+// requests, a boot loader that never finishes its work, a program image
+// that never starts.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -309,6 +310,21 @@ TEST(PortHeld, CanBeSwitchedWhileRunning) {
   EXPECT_EQ(bench.serial.open("/dev/ttyACM0", test::kTouchLine).error(), device::SerialFailure::Busy);
   controller.hold_port(false);
   EXPECT_TRUE(bench.serial.open("/dev/ttyACM0", test::kTouchLine));
+}
+
+TEST(ProgramNeverStarts, KeepsTheControllerOffTheBusUntilTheBootLoaderIsCalled) {
+  TestRig bench;
+  ControllerConfig config;
+  config.installed_firmware = make_sample_image(ImageKind::Program, 4096);
+  config.faults.program_never_starts = true;
+  auto& controller = bench.add_controller(config);
+  bench.run_for(std::chrono::seconds(5));
+  EXPECT_TRUE(bench.emulator.serial_ports().empty());
+  EXPECT_TRUE(bench.emulator.usb_devices().empty());
+
+  controller.double_press_reset();
+  bench.run_for(std::chrono::seconds(2));
+  EXPECT_EQ(controller.mode(), Mode::BootLoader);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The two behaviours the model gained for kelo-sim's scenarios, held in
-// process on the virtual clock.
+// A setup image run again (after a reset) tells the later scenario, as
+// kelo-sim's scenarios of a controller that fails once need.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -34,7 +34,7 @@ std::optional<std::uint8_t> first_status(TestRig& bench) {
   return std::nullopt;
 }
 
-TEST(ModelAdditions, LaterRunsOfTheSetupImageTellTheLaterScenario) {
+TEST(LaterSetupRuns, TellTheLaterScenario) {
   TestRig bench;
   ControllerConfig config;
   config.installed_firmware = make_sample_image(ImageKind::Setup, 4096);
@@ -49,21 +49,6 @@ TEST(ModelAdditions, LaterRunsOfTheSetupImageTellTheLaterScenario) {
     ASSERT_EQ(controller.mode(), Mode::Setup);
     EXPECT_EQ(first_status(bench), status_code::kMemoryInitSuccess) << "run " << run;
   }
-}
-
-TEST(ModelAdditions, ProgramImageThatNeverStartsKeepsTheControllerOffTheBusUntilTheBootLoaderIsCalled) {
-  TestRig bench;
-  ControllerConfig config;
-  config.installed_firmware = make_sample_image(ImageKind::Program, 4096);
-  config.faults.program_never_starts = true;
-  auto& controller = bench.add_controller(config);
-  bench.run_for(5s);
-  EXPECT_TRUE(bench.emulator.serial_ports().empty());
-  EXPECT_TRUE(bench.emulator.usb_devices().empty());
-
-  controller.double_press_reset();
-  bench.run_for(2s);
-  EXPECT_EQ(controller.mode(), Mode::BootLoader);
 }
 
 }  // namespace
