@@ -6,8 +6,8 @@
 
 #include "device/usb_backend.h"
 
-// Raw descriptors to the structures of usb_channel.h, by the rules libusb
-// 1.0 applies: class and vendor descriptors that follow the configuration go to
+// Raw descriptors to the structures of device/usb_descriptor_types.h, by the
+// rules libusb 1.0 applies: class and vendor descriptors that follow the configuration go to
 // its `extra`, those that follow an interface descriptor (up to its first
 // endpoint) to that alternate setting's `extra`; consecutive interface
 // descriptors with the same number are alternate settings of one interface.
