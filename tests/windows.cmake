@@ -57,6 +57,7 @@ add_executable(windows_webview2_host_tests
   ${CMAKE_CURRENT_SOURCE_DIR}/windows/webview2_host_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/windows/window_placement_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/windows/com_object_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/windows/devtools_console_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/windows/webview2_double/webview2_double.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/windows/common_controls.rc
   ${webview2_stubs})

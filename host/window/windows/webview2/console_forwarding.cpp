@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "host/window/devtools_console.h"
+#include "host/window/windows/devtools_console.h"
 #include "host/window/windows/webview2/com_object.h"
 #include "host/window/windows/host_diagnostics.h"
 #include "host/window/windows/wide_text.h"

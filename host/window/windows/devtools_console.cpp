@@ -1,8 +1,8 @@
-#include "host/window/devtools_console.h"
+#include "host/window/windows/devtools_console.h"
 
 #include <nlohmann/json.hpp>
 
-namespace kelo::host {
+namespace kelo::host::windows {
 
 namespace {
 
@@ -81,4 +81,4 @@ std::optional<ConsoleLine> console_line_from_devtools(std::string_view event,
   return std::nullopt;
 }
 
-}  // namespace kelo::host
+}  // namespace kelo::host::windows

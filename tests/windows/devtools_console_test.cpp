@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "host/window/devtools_console.h"
+#include "host/window/windows/devtools_console.h"
 
-namespace kelo::host {
+namespace kelo::host::windows {
 namespace {
 
 struct EventCase {
@@ -80,4 +80,4 @@ TEST(DevToolsConsole, IgnoresWhatIsNotAConsoleEvent) {
 }
 
 }  // namespace
-}  // namespace kelo::host
+}  // namespace kelo::host::windows

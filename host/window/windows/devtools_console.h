@@ -6,7 +6,7 @@
 
 #include "host/window/page_listener.h"
 
-namespace kelo::host {
+namespace kelo::host::windows {
 
 // The DevTools protocol events that carry what the page says on its
 // console, what it throws and what the webview refuses to load. A webview
@@ -30,4 +30,4 @@ struct ConsoleLine {
 std::optional<ConsoleLine> console_line_from_devtools(std::string_view event,
                                                       std::string_view parameters_json);
 
-}  // namespace kelo::host
+}  // namespace kelo::host::windows
