@@ -15,7 +15,8 @@ find_package(nlohmann_json 3 REQUIRED)
 
 add_library(kelo_asio INTERFACE)
 target_include_directories(kelo_asio SYSTEM INTERFACE ${ASIO_INCLUDE_DIR})
-target_compile_definitions(kelo_asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED)
+include(${CMAKE_CURRENT_LIST_DIR}/asio-aligned-alloc.cmake)
+target_compile_definitions(kelo_asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED ${KELO_ASIO_ALIGNED_ALLOC})
 target_link_libraries(kelo_asio INTERFACE Threads::Threads)
 
 if(NOT WIN32)

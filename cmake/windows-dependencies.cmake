@@ -76,7 +76,9 @@ kelo_static_library(nlohmann_json::nlohmann_json INCLUDES ${KELO_WIN_HEADERS})
 add_library(kelo_asio INTERFACE)
 target_include_directories(kelo_asio SYSTEM INTERFACE ${KELO_WIN_HEADERS})
 # Windows 10 API level; asio's sockets need winsock.
-target_compile_definitions(kelo_asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED _WIN32_WINNT=0x0A00)
+include(${CMAKE_CURRENT_LIST_DIR}/asio-aligned-alloc.cmake)
+target_compile_definitions(kelo_asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED ${KELO_ASIO_ALIGNED_ALLOC}
+  _WIN32_WINNT=0x0A00)
 target_link_libraries(kelo_asio INTERFACE Threads::Threads ws2_32 mswsock)
 
 # Every Windows source sees the wide-character API and no min/max macros.
