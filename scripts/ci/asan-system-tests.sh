@@ -8,7 +8,8 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 BUILD=${1:-build-asan}
 targets=(dfu_system_tests kelo_sim_system_tests kelo_sim_testbed_tests status_reset_probe)
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKELO_SANITIZE=ON >/dev/null
+source scripts/ci/asan-tree.sh
+cmake -S . -B "$BUILD" -G Ninja "${ASAN_TREE_CONFIGURATION[@]}" >/dev/null
 cmake --build "$BUILD" -j "${KELO_LANE_JOBS:-2}" --target "${targets[@]}"
 
 # The tests start the programs of $BUILD/bin; each must carry ASan, or the

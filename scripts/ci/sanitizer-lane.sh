@@ -12,9 +12,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 source scripts/ci/stage.sh
 
-# Line tables are all CI needs from debug information (stack traces of
-# failures); full -g makes compiling and linking slower and objects larger.
-LIGHT_DEBUG_INFO=(-DCMAKE_C_FLAGS_DEBUG="-g1" -DCMAKE_CXX_FLAGS_DEBUG="-g1")
+source scripts/ci/asan-tree.sh
 # Two lanes compile side by side: each takes half the cores (at least two),
 # which also bounds the memory of the sanitized compilers running at once.
 KELO_LANE_JOBS=$(($(nproc) / 2 > 2 ? $(nproc) / 2 : 2))
@@ -23,7 +21,7 @@ export KELO_LANE_JOBS
 sanitized_unit_tests() {
   local tree=$1
   shift
-  cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${LIGHT_DEBUG_INFO[@]}" "$@" >/dev/null &&
+  cmake -S . -B "$tree" -G Ninja "$@" >/dev/null &&
     cmake --build "$tree" -j "$KELO_LANE_JOBS" --target unit_tests
 }
 
@@ -31,7 +29,7 @@ case "${1:-}" in
   asan)
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:verify_asan_link_order=0
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-    stage asan-ubsan-build sanitized_unit_tests build-asan -DKELO_SANITIZE=ON
+    stage asan-ubsan-build sanitized_unit_tests build-asan "${ASAN_TREE_CONFIGURATION[@]}"
     # The system tests (which build their own targets first) mostly wait on
     # the emulated controller: they run beside the in-process tests, and
     # their output follows those tests' output.
