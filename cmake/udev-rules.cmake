@@ -17,7 +17,7 @@ add_custom_command(OUTPUT ${KELO_UDEV_RULES_HEADER}
   COMMENT "Compiling the udev rules' text into the program"
   VERBATIM)
 add_custom_target(kelo_udev_rules DEPENDS ${KELO_UDEV_RULES_HEADER})
-add_dependencies(kelo_host kelo_udev_rules)
-target_include_directories(kelo_host PUBLIC ${CMAKE_BINARY_DIR}/generated)
+add_dependencies(kelo_platform kelo_udev_rules)
+target_include_directories(kelo_platform PUBLIC ${CMAKE_BINARY_DIR}/generated)
 
 install(FILES ${KELO_UDEV_RULES_SOURCE} DESTINATION ${KELO_UDEV_RULES_DIR})

@@ -1,6 +1,6 @@
 # Windows: the executable's own resources and the system libraries that the
 # driver operations use. Included at the end of the top-level CMakeLists.
-target_link_libraries(kelo_host PUBLIC ole32 shell32 uuid)
+target_link_libraries(kelo_platform PUBLIC ole32 shell32 uuid)
 
 set(KELO_WINDOWS_RESOURCES ${CMAKE_SOURCE_DIR}/resources/windows)
 target_sources(kelo-factory-reset PRIVATE ${KELO_WINDOWS_RESOURCES}/kelo-factory-reset.rc)
