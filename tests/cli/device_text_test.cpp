@@ -11,6 +11,7 @@
 #include "cli/reset_command.h"
 #include "sim/in_process/test_rig.h"
 #include "sim/model/firmware_image.h"
+#include "tests/support/fixed_drivers.h"
 #include "tests/support/resource_dir.h"
 
 namespace kelo::cli {
@@ -23,12 +24,6 @@ const std::string kHostileSerial =
 const std::string kReplaced = "\xEF\xBF\xBD";
 const std::string kShownSerial =
     "KV" + kReplaced + "]0;owned" + kReplaced + kReplaced + "[2K" + kReplaced + kReplaced + "1m";
-
-class DriversPresent final : public host::DriverOperations {
- public:
-  std::expected<bool, std::string> check_drivers() override { return true; }
-  std::expected<void, std::string> run_driver_installer() override { return {}; }
-};
 
 class NoPerson final : public Terminal {
  public:
@@ -90,7 +85,7 @@ class DeviceTextTest : public testing::Test {
 
   test::ResourceDir resources;
   sim::TestRig rig;
-  DriversPresent drivers;
+  test::FixedDrivers drivers{true};
   NoPerson person;
   CapturedOutput output;
 };

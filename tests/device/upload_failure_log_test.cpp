@@ -14,18 +14,13 @@
 #include "host/log/run_log.h"
 #include "sim/in_process/test_rig.h"
 #include "tests/device/dfu/dfu_test_support.h"
+#include "tests/support/fixed_drivers.h"
 #include "tests/support/recording_events.h"
 #include "tests/support/recording_reply.h"
 #include "tests/support/temp_folder.h"
 
 namespace kelo {
 namespace {
-
-class NoDrivers final : public host::DriverOperations {
- public:
-  std::expected<bool, std::string> check_drivers() override { return true; }
-  std::expected<void, std::string> run_driver_installer() override { return {}; }
-};
 
 std::vector<std::string> lines_of(const std::filesystem::path& file) {
   std::ifstream in(file);
@@ -69,7 +64,7 @@ TEST_P(UploadFailureLog, LastFailureNamesTheCauseAndImage) {
   ASSERT_TRUE(log->path());
   test::RecordingEvents page{bench.clock};
   host::LoggedEventSink events(page, *log);
-  NoDrivers drivers;
+  test::FixedDrivers drivers{true};
   std::ostringstream out;
   asio::io_context io;
   host::CommandEnvironment env{{bench.serial, bench.usb, bench.clock, resources.path(), *log},

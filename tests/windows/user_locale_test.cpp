@@ -8,6 +8,7 @@
 #include "device/clock.h"
 #include "host/commands/dispatcher.h"
 #include "host/platform/user_locale.h"
+#include "tests/support/fixed_drivers.h"
 #include "tests/support/listing_serial_backend.h"
 #include "tests/support/no_usb_backend.h"
 #include "tests/support/recording_reply.h"
@@ -22,18 +23,12 @@ class NoEvents final : public device::EventSink {
   void emit(std::string_view, std::string_view) noexcept override {}
 };
 
-class NoDrivers final : public host::DriverOperations {
- public:
-  std::expected<bool, std::string> check_drivers() override { return false; }
-  std::expected<void, std::string> run_driver_installer() override { return {}; }
-};
-
 TEST(WindowsUserLocale, IsWhatGetLanguageAnswers) {
   test::ListingSerialBackend serial;
   test::NoUsbBackend usb;
   device::SystemClock clock;
   NoEvents events;
-  NoDrivers drivers;
+  test::FixedDrivers drivers{false};
   std::ostringstream diagnostics;
   asio::io_context io;
   host::CommandEnvironment env{{serial, usb, clock, {}}, events,      drivers,

@@ -20,6 +20,7 @@
 #include "host/window/content_security_policy.h"
 #include "host/window/page_bridge.h"
 #include "host/window/windows/wide_text.h"
+#include "tests/support/fixed_drivers.h"
 #include "tests/support/listing_serial_backend.h"
 #include "tests/support/no_usb_backend.h"
 #include "tests/windows/webview2_double/webview2_double.h"
@@ -33,12 +34,6 @@ namespace kelo::host::windows {
 namespace {
 
 using test::WebView2Double;
-
-class NoDrivers final : public DriverOperations {
- public:
-  std::expected<bool, std::string> check_drivers() override { return false; }
-  std::expected<void, std::string> run_driver_installer() override { return {}; }
-};
 
 std::vector<std::uint8_t> fixture_file(const std::string& relative) {
   std::ifstream file(kelo::test::asset_fixture_dir() + "/" + relative, std::ios::binary);
@@ -130,7 +125,7 @@ class WebView2HostTest : public testing::Test {
   test::ListingSerialBackend serial;
   test::NoUsbBackend usb;
   device::SystemClock clock;
-  NoDrivers drivers;
+  test::FixedDrivers drivers{false};
   Runtime workers;
   std::ostringstream driver_output, console, diagnostics;
   int locale_asked = 0;
