@@ -23,16 +23,14 @@ std::vector<ConnectedController> listed_controllers(device::SerialBackend& seria
   return connected_controllers(*ports);
 }
 
-std::expected<ImageSizes, std::string> image_sizes(const std::filesystem::path& resource_dir) {
-  ImageSizes sizes;
-  using Entry = std::pair<const char*, std::uint64_t*>;
-  for (const auto& [name, size] :
-       {Entry{"firmware/setup.bin", &sizes.setup}, Entry{"firmware/program.bin", &sizes.program}}) {
+// Both images must be there before any controller is touched.
+std::expected<void, std::string> images_present(const std::filesystem::path& resource_dir) {
+  for (const char* name : {"firmware/setup.bin", "firmware/program.bin"}) {
     std::error_code error;
-    *size = std::filesystem::file_size(resource_dir / name, error);
-    if (error) return std::unexpected(std::string(name) + " not found in " + resource_dir.string());
+    if (!std::filesystem::is_regular_file(resource_dir / name, error))
+      return std::unexpected(std::string(name) + " not found in " + resource_dir.string());
   }
-  return sizes;
+  return {};
 }
 
 void check_drivers(CommandContext& context) {
@@ -90,7 +88,7 @@ int run_command(const CliOptions& options, CommandContext& context) {
     return controllers.empty() ? kExitNoController : kExitDone;
   }
 
-  const auto images = image_sizes(context.platform.resource_dir);
+  const auto images = images_present(context.platform.resource_dir);
   if (!images) {
     context.reporter.finished(
         {},
@@ -127,7 +125,7 @@ int run_command(const CliOptions& options, CommandContext& context) {
   }
 
   const ResetPlan plan = plan_resets(options, chosen);
-  const auto outcomes = run_resets(context.platform, plan, *images, context.reporter);
+  const auto outcomes = run_resets(context.platform, plan, context.reporter);
   if (options.all) {
     std::vector<ResetSummary> rows;
     std::size_t index = 0;

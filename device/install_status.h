@@ -6,7 +6,7 @@
 namespace kelo::device {
 
 // Progress values of the setup image and of the program installation,
-// payload of the "install-status" event (sent by name).
+// told through DeviceEvents::install_status.
 enum class InstallStatus : std::uint8_t {
   Unknown = 0,
   Success,
@@ -27,7 +27,5 @@ std::string_view to_string(InstallStatus status) noexcept;
 
 // Maps a status byte of the setup image; bytes it does not list are Unknown.
 InstallStatus install_status_from_byte(std::uint8_t byte) noexcept;
-
-inline constexpr std::string_view kInstallStatusEvent = "install-status";
 
 }  // namespace kelo::device

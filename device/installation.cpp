@@ -4,7 +4,7 @@
 #include "device/serial/discovery.h"
 #include "device/dfu/flash_image.h"
 #include "device/diagnostic_text.h"
-#include "device/flash_progress_events.h"
+#include "device/image_progress.h"
 #include "device/images/image_check.h"
 #include "device/scope/scoped_bus.h"
 #include "device/serial/setup_status_watch.h"
@@ -48,7 +48,8 @@ std::string place_text(const DevicePort& port) {
 
 }  // namespace
 
-asio::awaitable<std::expected<void, DeviceError>> install_setup(DeviceServices& services, EventSink& events) {
+asio::awaitable<std::expected<void, DeviceError>> install_setup(DeviceServices& services,
+                                                                DeviceEvents& events) {
   auto found = locate_device(services.serial);
   if (!found) {
     services.journal.failure("no controller port before the setup image");
@@ -71,7 +72,7 @@ asio::awaitable<std::expected<void, DeviceError>> install_setup(DeviceServices& 
     if (!boot_port) co_return std::unexpected(DeviceError::BootModeFail);
   }
 
-  FlashProgressEvents progress(events, "setup");
+  ImageProgress progress(events, "setup");
   if (auto written = co_await flash_image(place.services(), kSetupImage, &progress); !written) {
     co_return std::unexpected(written.error());
   }
@@ -80,7 +81,7 @@ asio::awaitable<std::expected<void, DeviceError>> install_setup(DeviceServices& 
 }
 
 asio::awaitable<std::expected<void, DeviceError>> install_program(DeviceServices& services,
-                                                                  EventSink& events) {
+                                                                  DeviceEvents& events) {
   // Held until the boot-mode touch below, which needs the same port; the
   // destructor closes it on every earlier return.
   std::unique_ptr<SerialPort> link;
@@ -97,7 +98,7 @@ asio::awaitable<std::expected<void, DeviceError>> install_program(DeviceServices
                              seconds_text(kStatusWatchWindow));
     co_return std::unexpected(watched.error());
   }
-  emit_install_status(events, InstallStatus::FirmwareInstallStart);
+  events.install_status(InstallStatus::FirmwareInstallStart);
   // Again, as the image may have changed since install_setup; before the
   // touch, so that a refused image leaves the setup image running.
   if (auto checked = check_images(services, {kProgramImage}); !checked) {
@@ -117,7 +118,7 @@ asio::awaitable<std::expected<void, DeviceError>> install_program(DeviceServices
   if (auto boot_port = co_await enter_boot_mode(place.services(), found->second); !boot_port) {
     co_return std::unexpected(DeviceError::BootModeFail);
   }
-  FlashProgressEvents progress(events, "program");
+  ImageProgress progress(events, "program");
   if (auto written = co_await flash_image(place.services(), kProgramImage, &progress); !written) {
     co_return std::unexpected(written.error());
   }
@@ -131,11 +132,11 @@ asio::awaitable<std::expected<void, DeviceError>> install_program(DeviceServices
                                  ? "the controller came back in its boot loader after the program image"
                                  : "the controller did not come back within " + seconds_text(kReturnWindow) +
                                        " after the program image");
-    emit_install_status(events, InstallStatus::FirmwareInstallError);
+    events.install_status(InstallStatus::FirmwareInstallError);
     if (returned == ProgramReturn::BootLoader) co_return std::unexpected(DeviceError::UploadError);
   } else {
-    emit_install_status(events, InstallStatus::FirmwareInstallSuccess);
-    emit_install_status(events, InstallStatus::InitComplete);
+    events.install_status(InstallStatus::FirmwareInstallSuccess);
+    events.install_status(InstallStatus::InitComplete);
   }
   co_return std::expected<void, DeviceError>{};
 }

@@ -42,7 +42,7 @@ gtest_discover_tests(dfu_system_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS bin
 # The whole reset takes the images beside the executables, with the
 # SHA256SUMS the build writes.
 add_executable(status_reset_probe ${CMAKE_CURRENT_SOURCE_DIR}/device/system/reset_probe.cpp)
-target_link_libraries(status_reset_probe PRIVATE kelo_device_platform)
+target_link_libraries(status_reset_probe PRIVATE kelo_device_platform kelo_host)
 add_dependencies(status_reset_probe kelo-firmware-beside-executable)
 add_test(NAME status_whole_reset_under_kelo_sim
   COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/device/system/whole_reset.sh

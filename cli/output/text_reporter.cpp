@@ -42,9 +42,12 @@ void TextReporter::step_progress(const std::string& who, ResetStep step, double 
   }
   const int quarter = static_cast<int>(std::floor(fraction * 4));
   int& shown = quarters_shown_[progress_key(who, step)];
-  if (quarter <= shown) return;
-  shown = quarter;
-  line(step_line(who, step, std::to_string(quarter * 25) + "%"));
+  // Progress comes at most about ten times a second: a quarter passed
+  // between two reports still gets its line.
+  while (shown < quarter) {
+    ++shown;
+    line(step_line(who, step, std::to_string(shown * 25) + "%"));
+  }
 }
 
 void TextReporter::step_done(const std::string& who, ResetStep step) {

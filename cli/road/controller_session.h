@@ -3,7 +3,6 @@
 #include <filesystem>
 
 #include "cli/road/controller_scope.h"
-#include "cli/road/download_meter.h"
 #include "cli/road/failure_journal.h"
 #include "cli/road/failure_trail.h"
 #include "cli/road/watched_serial_backend.h"
@@ -16,9 +15,9 @@
 namespace kelo::cli {
 
 // Everything one controller's reset works with: the device services seen
-// through its bus scope (and watched), its stop switch, its failure trail, the
-// journal the device link tells its causes to, and its download meter. The
-// device link's operations run on services() unchanged.
+// through its bus scope (and watched), its stop switch, its failure trail
+// and the journal the device link tells its causes to. The device link's
+// operations run on services() unchanged.
 class ControllerSession {
  public:
   ControllerSession(device::SerialBackend& serial, device::UsbBackend& usb, device::Clock& clock,
@@ -27,7 +26,7 @@ class ControllerSession {
         scoped_serial_(serial, scope.serial),
         scoped_usb_(usb, scope.usb),
         serial_(scoped_serial_, stop_, trail_),
-        usb_(scoped_usb_, stop_, trail_, meter_),
+        usb_(scoped_usb_, stop_, trail_),
         services_{serial_, usb_, clock_, std::move(resource_dir), journal_} {}
   ControllerSession(const ControllerSession&) = delete;
   ControllerSession& operator=(const ControllerSession&) = delete;
@@ -36,13 +35,11 @@ class ControllerSession {
   StopSwitch& stop() { return stop_; }
   FailureTrail& trail() { return trail_; }
   FailureJournal& journal() { return journal_; }
-  DownloadMeter& meter() { return meter_; }
 
  private:
   StopSwitch stop_;
   FailureTrail trail_;
   FailureJournal journal_;
-  DownloadMeter meter_;
   StoppableClock clock_;
   device::ScopedSerialListing scoped_serial_;
   device::ScopedUsbBus scoped_usb_;

@@ -52,10 +52,8 @@ std::string explanation(ResetStep step, DeviceError error, const std::string& jo
 // One reset's walk: its session, its reporter and where it stands.
 class Road {
  public:
-  Road(ControllerSession& session, const ImageSizes& images, Reporter& reporter, std::string who)
-      : session_(session), images_(images), reporter_(reporter), who_(std::move(who)) {
-    session_.meter().listen([this](std::uint64_t sent) { show_progress(sent); });
-  }
+  Road(ControllerSession& session, Reporter& reporter, std::string who)
+      : session_(session), reporter_(reporter), who_(std::move(who)) {}
 
   asio::awaitable<ResetOutcome> walk() {
     const auto started = std::chrono::steady_clock::now();
@@ -64,7 +62,6 @@ class Road {
     if (session_.stop().interrupted() && outcome.result != ResetResult::Done) {
       outcome = {ResetResult::Interrupted, step_, std::nullopt, {}, outcome.elapsed};
     }
-    session_.meter().listen(nullptr);
     co_return outcome;
   }
 
@@ -96,10 +93,13 @@ class Road {
 
     begin(ResetStep::SetupImage);
 
-    RoadEvents events(reporter_, who_, session_.stop(), [this] {
-      finish();
-      begin(ResetStep::ProgramImage);
-    });
+    RoadEvents events(
+        reporter_, who_, session_.stop(),
+        [this] {
+          finish();
+          begin(ResetStep::ProgramImage);
+        },
+        [this](double fraction) { show_progress(fraction); });
     if (auto written = co_await device::install_setup(session_.services(), events); !written) {
       co_return failed(written.error());
     }
@@ -156,7 +156,6 @@ class Road {
     step_ = step;
     session_.trail().clear();
     session_.journal().clear();
-    session_.meter().restart();
     percent_shown_ = -1;
     reporter_.step_started(who_, step);
   }
@@ -175,10 +174,8 @@ class Road {
   // Stopped by Ctrl-C (walk() makes it Interrupted) or by an error report.
   ResetOutcome stopped() { return {ResetResult::Failed, step_, std::nullopt, session_.stop().reason(), {}}; }
 
-  void show_progress(std::uint64_t sent) {
-    const std::uint64_t size = step_ == ResetStep::SetupImage ? images_.setup : images_.program;
-    if (size == 0) return;
-    const double fraction = std::min(1.0, static_cast<double>(sent) / static_cast<double>(size));
+  void show_progress(double fraction) {
+    fraction = std::min(1.0, fraction);
     const int percent = static_cast<int>(std::floor(fraction * 100));
     if (percent == percent_shown_) return;
     percent_shown_ = percent;
@@ -186,7 +183,6 @@ class Road {
   }
 
   ControllerSession& session_;
-  const ImageSizes& images_;
   Reporter& reporter_;
   std::string who_;
   ResetStep step_ = ResetStep::Finding;
@@ -195,9 +191,9 @@ class Road {
 
 }  // namespace
 
-asio::awaitable<ResetOutcome> reset_controller(ControllerSession& session, const ImageSizes& images,
-                                               Reporter& reporter, std::string who) {
-  Road road(session, images, reporter, std::move(who));
+asio::awaitable<ResetOutcome> reset_controller(ControllerSession& session, Reporter& reporter,
+                                               std::string who) {
+  Road road(session, reporter, std::move(who));
   co_return co_await road.walk();
 }
 

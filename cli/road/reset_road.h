@@ -10,19 +10,13 @@
 
 namespace kelo::cli {
 
-// Sizes of the two images, for the progress of their writes.
-struct ImageSizes {
-  std::uint64_t setup = 0;
-  std::uint64_t program = 0;
-};
-
 // The reset of one controller along the wizard's road, from the controller
 // found to the program image: a controller found in its boot loader is
 // restarted by hand first (one press); the 1200-baud touch, or two presses
 // when it fails; the setup image; its status reports; the program image.
 // Waits for the user have no bound of their own; the session's stop switch
 // ends them, and everything else, with an Interrupted outcome.
-asio::awaitable<ResetOutcome> reset_controller(ControllerSession& session, const ImageSizes& images,
-                                               Reporter& reporter, std::string who);
+asio::awaitable<ResetOutcome> reset_controller(ControllerSession& session, Reporter& reporter,
+                                               std::string who);
 
 }  // namespace kelo::cli

@@ -17,12 +17,11 @@ namespace {
 
 // One reset on the calling thread, with an event loop of its own: the device
 // link blocks its thread during serial reads and USB transfers.
-ResetOutcome run_one(ControllerSession& session, const ImageSizes& images, Reporter& reporter,
-                     const std::string& who) {
+ResetOutcome run_one(ControllerSession& session, Reporter& reporter, const std::string& who) {
   ResetOutcome outcome;
   try {
     asio::io_context context;
-    auto result = asio::co_spawn(context, reset_controller(session, images, reporter, who), asio::use_future);
+    auto result = asio::co_spawn(context, reset_controller(session, reporter, who), asio::use_future);
     context.run();
     outcome = result.get();
   } catch (const std::exception& error) {
@@ -41,7 +40,7 @@ ResetOutcome run_one(ControllerSession& session, const ImageSizes& images, Repor
 }  // namespace
 
 std::vector<ResetOutcome> run_resets(const ResetPlatform& platform, const ResetPlan& plan,
-                                     const ImageSizes& images, Reporter& reporter) {
+                                     Reporter& reporter) {
   std::vector<const PlannedReset*> planned;
   for (const auto& reset : plan.together) planned.push_back(&reset);
   for (const auto& reset : plan.one_by_one) planned.push_back(&reset);
@@ -64,7 +63,7 @@ std::vector<ResetOutcome> run_resets(const ResetPlatform& platform, const ResetP
   std::thread driver([&] {
     std::vector<std::thread> together;
     for (std::size_t i = 0; i < plan.together.size(); ++i) {
-      together.emplace_back([&, i] { outcomes[i] = run_one(*sessions[i], images, reporter, who(i)); });
+      together.emplace_back([&, i] { outcomes[i] = run_one(*sessions[i], reporter, who(i)); });
     }
     for (auto& thread : together) thread.join();
     for (std::size_t i = plan.together.size(); i < planned.size(); ++i) {
@@ -73,7 +72,7 @@ std::vector<ResetOutcome> run_resets(const ResetPlatform& platform, const ResetP
         reporter.finished(who(i), outcomes[i]);
         continue;
       }
-      outcomes[i] = run_one(*sessions[i], images, reporter, who(i));
+      outcomes[i] = run_one(*sessions[i], reporter, who(i));
     }
     asio::post(main_loop, [&] { interrupts.cancel(); });
   });

@@ -38,6 +38,6 @@ struct ResetPlan {
 // ends on its own error paths, so no port or USB handle stays open, and
 // resets not yet started end as interrupted without touching anything.
 std::vector<ResetOutcome> run_resets(const ResetPlatform& platform, const ResetPlan& plan,
-                                     const ImageSizes& images, Reporter& reporter);
+                                     Reporter& reporter);
 
 }  // namespace kelo::cli

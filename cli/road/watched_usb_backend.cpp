@@ -1,6 +1,6 @@
 #include "cli/road/watched_usb_backend.h"
 
-#include <algorithm>
+#include <string>
 
 namespace kelo::cli {
 
@@ -30,11 +30,10 @@ std::string describe(UsbFailure failure) {
   return "unknown error";
 }
 
-// What every wrapper of this file shares: the switch, the trail, the meter.
+// What every wrapper of this file shares: the switch and the trail.
 struct Watch {
   const StopSwitch& stop;
   FailureTrail& trail;
-  DownloadMeter& meter;
 
   template <typename T>
   std::expected<T, UsbFailure> noted(const char* what, std::expected<T, UsbFailure> result) {
@@ -73,9 +72,7 @@ class WatchedHandle final : public device::UsbDeviceHandle {
                                                           std::span<std::uint8_t> data,
                                                           std::chrono::milliseconds timeout) override {
     if (watch_.stop.stopped()) return std::unexpected(UsbFailure::Io);
-    auto result = watch_.noted("control transfer", inner_->control_transfer(setup, data, timeout));
-    if (result) watch_.meter.observe(setup, data.first(std::min(*result, data.size())));
-    return result;
+    return watch_.noted("control transfer", inner_->control_transfer(setup, data, timeout));
   }
   std::expected<void, UsbFailure> reset_device() override {
     if (watch_.stop.stopped()) return std::unexpected(UsbFailure::Io);
@@ -137,7 +134,7 @@ std::expected<std::unique_ptr<device::UsbContext>, UsbFailure> WatchedUsbBackend
     trail_.note("USB context: " + describe(context.error()));
     return std::unexpected(context.error());
   }
-  return std::make_unique<WatchedContext>(std::move(*context), Watch{stop_, trail_, meter_});
+  return std::make_unique<WatchedContext>(std::move(*context), Watch{stop_, trail_});
 }
 
 }  // namespace kelo::cli

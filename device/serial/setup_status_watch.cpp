@@ -8,7 +8,7 @@ namespace kelo::device {
 
 asio::awaitable<std::expected<void, DeviceError>> watch_setup_status(DeviceServices& services,
                                                                      std::unique_ptr<SerialPort>& link,
-                                                                     EventSink& events) {
+                                                                     DeviceEvents& events) {
   Clock& clock = services.clock;
   auto window_start = clock.now();
   while (true) {
@@ -37,7 +37,7 @@ asio::awaitable<std::expected<void, DeviceError>> watch_setup_status(DeviceServi
 
     window_start = clock.now();
     const auto status = install_status_from_byte(frame->payload.front());
-    emit_install_status(events, status);
+    events.install_status(status);
     if (status == InstallStatus::MemoryInitSuccess) co_return std::expected<void, DeviceError>{};
   }
 }

@@ -7,7 +7,7 @@
 
 #include "device/device_error.h"
 #include "device/device_services.h"
-#include "device/event_sink.h"
+#include "device/device_events.h"
 #include "device/serial_port.h"
 
 namespace kelo::device {
@@ -32,6 +32,6 @@ inline constexpr std::chrono::milliseconds kFrameHuntWindow{250};
 // mode, or the link could not be answered).
 asio::awaitable<std::expected<void, DeviceError>> watch_setup_status(DeviceServices& services,
                                                                      std::unique_ptr<SerialPort>& link,
-                                                                     EventSink& events);
+                                                                     DeviceEvents& events);
 
 }  // namespace kelo::device

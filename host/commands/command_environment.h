@@ -7,7 +7,7 @@
 #include <string>
 
 #include "device/device_services.h"
-#include "device/event_sink.h"
+#include "device/device_events.h"
 #include "host/drivers/driver_operations.h"
 
 namespace kelo::host {
@@ -16,7 +16,7 @@ namespace kelo::host {
 // of the process.
 struct CommandEnvironment {
   device::DeviceServices devices;
-  device::EventSink& events;
+  device::DeviceEvents& events;
   DriverOperations& drivers;
   // The user's locale name ("it-IT"), or nothing when the system gives none.
   std::function<std::optional<std::string>()> user_locale;

@@ -2,18 +2,20 @@
 
 #include <string>
 
-#include "device/install_status.h"
+#include "host/commands/page_events.h"
 
 namespace kelo::host {
 
-void LoggedEventSink::emit(std::string_view event, std::string_view payload_json) noexcept {
-  if (event == device::kInstallStatusEvent) {
-    try {
-      log_.line("event", std::string(event) + " " + std::string(payload_json));
-    } catch (...) {
-    }
+void LoggedEventSink::install_status(device::InstallStatus status) noexcept {
+  try {
+    log_.line("event", std::string(kInstallStatusEvent) + " " + install_status_payload(status));
+  } catch (...) {
   }
-  next_.emit(event, payload_json);
+  next_.install_status(status);
+}
+
+void LoggedEventSink::flash_progress(std::string_view image, const device::FlashProgress& progress) noexcept {
+  next_.flash_progress(image, progress);
 }
 
 }  // namespace kelo::host

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "device/event_sink.h"
+#include "device/device_events.h"
 #include "host/log/run_log.h"
 
 namespace kelo::host {
@@ -8,13 +8,14 @@ namespace kelo::host {
 // Passes every event on to the page and writes each status report
 // ("install-status") to the run log. Write progress is not logged: the
 // written image's summary says what support needs.
-class LoggedEventSink final : public device::EventSink {
+class LoggedEventSink final : public device::DeviceEvents {
  public:
-  LoggedEventSink(device::EventSink& next, RunLog& log) : next_(next), log_(log) {}
-  void emit(std::string_view event, std::string_view payload_json) noexcept override;
+  LoggedEventSink(device::DeviceEvents& next, RunLog& log) : next_(next), log_(log) {}
+  void install_status(device::InstallStatus status) noexcept override;
+  void flash_progress(std::string_view image, const device::FlashProgress& progress) noexcept override;
 
  private:
-  device::EventSink& next_;
+  device::DeviceEvents& next_;
   RunLog& log_;
 };
 

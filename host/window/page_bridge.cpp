@@ -4,6 +4,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "host/commands/page_events.h"
 #include "host/window/bridge_envelope.h"
 #include "host/window/page_script.h"
 
@@ -85,12 +86,24 @@ void PageBridge::on_console_message(ConsoleSource source, std::string_view text)
   else diagnose(diagnostics_, "page: " + std::string(text));
 }
 
-void PageEventSink::emit(std::string_view event, std::string_view payload_json) noexcept {
+void PageEventSink::install_status(device::InstallStatus status) noexcept {
   try {
-    if (auto script = event_script(event, payload_json)) send_to_page(channel_, std::move(*script));
+    send_event(kInstallStatusEvent, install_status_payload(status));
   } catch (...) {
-    // Fire and forget: the emitting command carries on.
+    // Fire and forget: the reporting command carries on.
   }
+}
+
+void PageEventSink::flash_progress(std::string_view image, const device::FlashProgress& progress) noexcept {
+  try {
+    send_event(kFlashProgressEvent, flash_progress_payload(image, progress));
+  } catch (...) {
+    // Fire and forget: the download carries on.
+  }
+}
+
+void PageEventSink::send_event(std::string_view name, const std::string& payload_json) {
+  if (auto script = event_script(name, payload_json)) send_to_page(channel_, std::move(*script));
 }
 
 }  // namespace kelo::host

@@ -1,10 +1,11 @@
 #pragma once
 
 #include <ostream>
+#include <string>
 #include <string_view>
 
 #include "host/window/app_description.h"
-#include "device/event_sink.h"
+#include "device/device_events.h"
 #include "host/commands/dispatcher.h"
 #include "host/window/page_channel.h"
 #include "host/window/page_listener.h"
@@ -34,12 +35,15 @@ class PageBridge final : public PageListener {
 
 // Events of the device operations, for the page's listeners: handed to
 // the main thread, then window.__kelo.event(name, payload).
-class PageEventSink final : public device::EventSink {
+class PageEventSink final : public device::DeviceEvents {
  public:
   explicit PageEventSink(PageChannel& channel) : channel_(channel) {}
-  void emit(std::string_view event, std::string_view payload_json) noexcept override;
+  void install_status(device::InstallStatus status) noexcept override;
+  void flash_progress(std::string_view image, const device::FlashProgress& progress) noexcept override;
 
  private:
+  void send_event(std::string_view name, const std::string& payload_json);
+
   PageChannel& channel_;
 };
 

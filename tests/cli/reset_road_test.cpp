@@ -37,8 +37,7 @@ class ResetRoadTest : public testing::Test {
   ResetOutcome reset(ControllerScope scope = ControllerScope::everything()) {
     session = std::make_unique<ControllerSession>(rig.serial, rig.usb, rig.clock, std::move(scope),
                                                   resources.path());
-    return test::run_task(
-        reset_controller(*session, {kSetupImage.size(), kProgramImage.size()}, reporter, ""));
+    return test::run_task(reset_controller(*session, reporter, ""));
   }
 
   bool holds_program(sim::Controller& controller) {

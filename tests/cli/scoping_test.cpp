@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "cli/road/controller_scope.h"
-#include "cli/road/download_meter.h"
+#include "cli/road/road_events.h"
+#include "tests/cli/recording_reporter.h"
 
 namespace kelo::cli {
 namespace {
@@ -40,45 +41,49 @@ TEST(ControllerScopes, AControllerWithoutAPlaceTakesAnyUsbDevice) {
   EXPECT_FALSE(placed.serial.admits("1-3") || placed.usb.admits("1-3"));
 }
 
-struct Request {
-  std::uint8_t request_type;
-  std::uint8_t request;
-  std::uint16_t value;
-  std::size_t length;
-};
-
-struct MeterCase {
+struct ProgressCase {
   const char* what;
-  std::vector<Request> requests;
-  std::uint64_t counted;
+  std::vector<device::FlashProgress> told;
+  std::vector<double> shown;
 };
 
-class DownloadMeters : public testing::TestWithParam<MeterCase> {};
+class WriteProgress : public testing::TestWithParam<ProgressCase> {};
 
-TEST_P(DownloadMeters, CountOnlyImageBytes) {
-  DownloadMeter meter;
-  std::uint64_t last = 0;
-  meter.listen([&](std::uint64_t sent) { last = sent; });
-  std::vector<std::uint8_t> buffer(4096);
-  for (const auto& request : GetParam().requests) {
-    meter.observe({request.request_type, request.request, request.value, 0},
-                  std::span(buffer).first(request.length));
-  }
-  EXPECT_EQ(last, GetParam().counted) << GetParam().what;
+// The bar follows the written blocks only, as a fraction of the image.
+TEST_P(WriteProgress, FollowsTheWrittenBlocks) {
+  test::RecordingReporter reporter;
+  StopSwitch stop;
+  std::vector<double> shown;
+  RoadEvents events(reporter, "", stop, nullptr, [&](double fraction) { shown.push_back(fraction); });
+  for (const auto& progress : GetParam().told) events.flash_progress("setup", progress);
+  EXPECT_EQ(shown, GetParam().shown) << GetParam().what;
 }
 
+using device::FlashPhase;
+
 INSTANTIATE_TEST_SUITE_P(
-    Transfers, DownloadMeters,
-    testing::Values(MeterCase{"DfuSe: erase and set address are commands, blocks from 2 are image",
-                              {{0x21, 1, 0, 5}, {0x21, 1, 0, 5}, {0x21, 1, 2, 2048}, {0x21, 1, 3, 100}},
-                              2148},
-                    MeterCase{"plain DFU: block 0 is image", {{0x21, 1, 0, 2048}, {0x21, 1, 1, 10}}, 2058},
-                    MeterCase{"status requests and uploads do not count",
-                              {{0xA1, 3, 0, 6}, {0xA1, 2, 2, 2048}, {0x21, 1, 2, 512}},
-                              512},
-                    MeterCase{"the zero-length end of the image adds nothing",
-                              {{0x21, 1, 2, 300}, {0x21, 1, 3, 0}},
-                              300}));
+    Phases, WriteProgress,
+    testing::Values(ProgressCase{"erasing does not move the bar", {{FlashPhase::Erase, 512, 2048, {}}}, {}},
+                    ProgressCase{"written blocks do",
+                                 {{FlashPhase::Write, 512, 2048, {}}, {FlashPhase::Write, 2048, 2048, {}}},
+                                 {0.25, 1.0}},
+                    ProgressCase{"reading back and finishing do not",
+                                 {{FlashPhase::Verify, 1024, 2048, {}},
+                                  {FlashPhase::Finish, 2048, 2048, device::ReadBack::Verified}},
+                                 {}},
+                    ProgressCase{"an empty image shows nothing", {{FlashPhase::Write, 0, 0, {}}}, {}}));
+
+TEST(ReadBackNotes, AnImageNotReadBackIsSaidSo) {
+  test::RecordingReporter reporter;
+  StopSwitch stop;
+  RoadEvents events(reporter, "", stop, nullptr, nullptr);
+  events.flash_progress("setup", {FlashPhase::Finish, 10, 10, device::ReadBack::Verified});
+  EXPECT_TRUE(reporter.lines.empty());
+  events.flash_progress("setup", {FlashPhase::Finish, 10, 10, device::ReadBack::NotAllowed});
+  ASSERT_EQ(reporter.lines.size(), 1u);
+  EXPECT_EQ(reporter.lines[0],
+            "note setup image " + std::string(device::describe(device::ReadBack::NotAllowed)));
+}
 
 }  // namespace
 }  // namespace kelo::cli

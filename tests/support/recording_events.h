@@ -5,12 +5,14 @@
 #include <vector>
 
 #include "device/clock.h"
-#include "device/event_sink.h"
+#include "device/device_events.h"
+#include "host/commands/page_events.h"
 
 namespace kelo::test {
 
-// Keeps every emitted event with the clock's time at emission.
-class RecordingEvents final : public device::EventSink {
+// Keeps every event with the clock's time at emission, named and worded as
+// the page receives it.
+class RecordingEvents final : public device::DeviceEvents {
  public:
   explicit RecordingEvents(device::Clock& clock) : clock_(clock) {}
 
@@ -23,9 +25,11 @@ class RecordingEvents final : public device::EventSink {
   // Runs after each event is recorded: lets a test act at that moment.
   std::function<void(const Event&)> on_emit;
 
-  void emit(std::string_view event, std::string_view payload_json) noexcept override {
-    events.push_back({std::string(event), std::string(payload_json), clock_.now()});
-    if (on_emit) on_emit(events.back());
+  void install_status(device::InstallStatus status) noexcept override {
+    record(host::kInstallStatusEvent, host::install_status_payload(status));
+  }
+  void flash_progress(std::string_view image, const device::FlashProgress& progress) noexcept override {
+    record(host::kFlashProgressEvent, host::flash_progress_payload(image, progress));
   }
 
   // The status names carried by "install-status" events, in order. A
@@ -42,6 +46,11 @@ class RecordingEvents final : public device::EventSink {
   }
 
  private:
+  void record(std::string_view name, std::string payload) {
+    events.push_back({std::string(name), std::move(payload), clock_.now()});
+    if (on_emit) on_emit(events.back());
+  }
+
   device::Clock& clock_;
 };
 

@@ -18,9 +18,10 @@ namespace {
 
 TEST(WindowsUserLocale, IsTheSystemsLocaleName) { EXPECT_EQ(host::user_locale_name(), "it-IT"); }
 
-class NoEvents final : public device::EventSink {
+class NoEvents final : public device::DeviceEvents {
  public:
-  void emit(std::string_view, std::string_view) noexcept override {}
+  void install_status(device::InstallStatus) noexcept override {}
+  void flash_progress(std::string_view, const device::FlashProgress&) noexcept override {}
 };
 
 TEST(WindowsUserLocale, IsWhatGetLanguageAnswers) {

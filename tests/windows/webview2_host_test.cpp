@@ -317,7 +317,7 @@ TEST_F(WebView2HostTest, IgnoresMessagesFromAnyOtherDocument) {
 
 TEST_F(WebView2HostTest, EventsOfTheDeviceCommandsRunAsScripts) {
   open_or_fail();
-  std::thread worker([this] { events->emit("install-status", R"("MemoryInitSuccess")"); });
+  std::thread worker([this] { events->install_status(device::InstallStatus::MemoryInitSuccess); });
   worker.join();
   ASSERT_TRUE(pump_until([&] { return !webview().scripts.empty(); }));
   EXPECT_EQ(webview().scripts,

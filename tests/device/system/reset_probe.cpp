@@ -21,20 +21,29 @@
 #include "device/installation.h"
 #include "device/os/libserialport_backend.h"
 #include "device/os/libusb_backend.h"
+#include "host/commands/page_events.h"
 
 namespace {
 
 using namespace kelo::device;
 
-class PrintingEvents final : public EventSink {
+// Prints each event as the page would receive it.
+class PrintingEvents final : public DeviceEvents {
  public:
   std::vector<std::string> payloads;
 
-  void emit(std::string_view event, std::string_view payload_json) noexcept override {
-    std::printf("event %.*s %.*s\n", static_cast<int>(event.size()), event.data(),
-                static_cast<int>(payload_json.size()), payload_json.data());
+  void install_status(InstallStatus status) noexcept override {
+    payloads.push_back(kelo::host::install_status_payload(status));
+    print(kelo::host::kInstallStatusEvent, payloads.back());
+  }
+  void flash_progress(std::string_view image, const FlashProgress& progress) noexcept override {
+    print(kelo::host::kFlashProgressEvent, kelo::host::flash_progress_payload(image, progress));
+  }
+
+ private:
+  static void print(std::string_view event, const std::string& payload) {
+    std::printf("event %.*s %s\n", static_cast<int>(event.size()), event.data(), payload.c_str());
     std::fflush(stdout);
-    if (event == kInstallStatusEvent) payloads.emplace_back(payload_json);
   }
 };
 

@@ -12,9 +12,10 @@
 namespace kelo {
 namespace {
 
-class NullEvents final : public device::EventSink {
+class NullEvents final : public device::DeviceEvents {
  public:
-  void emit(std::string_view, std::string_view) noexcept override {}
+  void install_status(device::InstallStatus) noexcept override {}
+  void flash_progress(std::string_view, const device::FlashProgress&) noexcept override {}
 };
 
 class ScriptedDrivers final : public host::DriverOperations {

@@ -170,8 +170,7 @@ TEST_F(PageBridgeTest, WritesThePagesConsoleAsLinesAndTheRestAsDiagnostics) {
 }
 
 TEST_F(PageBridgeTest, EventsFromAnyThreadReachThePageOnTheMainThread) {
-  std::thread worker(
-      [this] { device::emit_install_status(events, device::InstallStatus::MemoryInitSuccess); });
+  std::thread worker([this] { events.install_status(device::InstallStatus::MemoryInitSuccess); });
   worker.join();
   EXPECT_TRUE(channel.scripts.empty());
   channel.run_posted();
