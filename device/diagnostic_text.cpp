@@ -37,4 +37,26 @@ std::string_view describe(SerialFailure failure) {
   return "unknown failure";
 }
 
+std::string_view describe(UsbFailure failure) {
+  switch (failure) {
+    case UsbFailure::NoDevice:
+      return "the device left the bus";
+    case UsbFailure::NotFound:
+      return "entity not found";
+    case UsbFailure::Pipe:
+      return "request stalled";
+    case UsbFailure::Timeout:
+      return "timed out";
+    case UsbFailure::Access:
+      return "access denied";
+    case UsbFailure::Busy:
+      return "device busy";
+    case UsbFailure::Io:
+      return "input/output error";
+    case UsbFailure::Other:
+      return "other error";
+  }
+  return "unknown error";
+}
+
 }  // namespace kelo::device

@@ -1,24 +1,14 @@
 #include "cli/road/watched_serial_backend.h"
 
+#include <string>
+
+#include "device/diagnostic_text.h"
+
 namespace kelo::cli {
 
 namespace {
 
 using device::SerialFailure;
-
-std::string describe(SerialFailure failure) {
-  switch (failure) {
-    case SerialFailure::NoSuchPort:
-      return "no such port";
-    case SerialFailure::Busy:
-      return "port busy or not permitted";
-    case SerialFailure::Config:
-      return "port settings refused";
-    case SerialFailure::Io:
-      return "input/output error";
-  }
-  return "unknown failure";
-}
 
 class StoppablePort final : public device::SerialPort {
  public:
@@ -43,7 +33,8 @@ class StoppablePort final : public device::SerialPort {
   std::expected<std::size_t, SerialFailure> noted(const char* what,
                                                   std::expected<std::size_t, SerialFailure> result) {
     if (!result)
-      trail_.note(std::string("serial ") + what + " on " + name_ + ": " + describe(result.error()));
+      trail_.note(std::string("serial ") + what + " on " + name_ + ": " +
+                  std::string(device::describe(result.error())));
     return result;
   }
 
@@ -59,7 +50,7 @@ std::expected<std::vector<device::SerialPortInfo>, SerialFailure> WatchedSerialB
   if (stop_.stopped()) return std::unexpected(SerialFailure::Io);
   auto ports = inner_.list_ports();
   if (!ports) {
-    trail_.note("serial port listing: " + describe(ports.error()));
+    trail_.note("serial port listing: " + std::string(device::describe(ports.error())));
   }
   return ports;
 }
@@ -69,7 +60,7 @@ std::expected<std::unique_ptr<device::SerialPort>, SerialFailure> WatchedSerialB
   if (stop_.stopped()) return std::unexpected(SerialFailure::Io);
   auto port = inner_.open(name, settings);
   if (!port) {
-    trail_.note("cannot open " + name + ": " + describe(port.error()));
+    trail_.note("cannot open " + name + ": " + std::string(device::describe(port.error())));
     return std::unexpected(port.error());
   }
   return std::make_unique<StoppablePort>(std::move(*port), name, stop_, trail_);

@@ -2,33 +2,13 @@
 
 #include <string>
 
+#include "device/diagnostic_text.h"
+
 namespace kelo::cli {
 
 namespace {
 
 using device::UsbFailure;
-
-std::string describe(UsbFailure failure) {
-  switch (failure) {
-    case UsbFailure::NoDevice:
-      return "the device left the bus";
-    case UsbFailure::NotFound:
-      return "entity not found";
-    case UsbFailure::Pipe:
-      return "request stalled";
-    case UsbFailure::Timeout:
-      return "timed out";
-    case UsbFailure::Access:
-      return "access denied";
-    case UsbFailure::Busy:
-      return "device busy";
-    case UsbFailure::Io:
-      return "input/output error";
-    case UsbFailure::Other:
-      return "other error";
-  }
-  return "unknown error";
-}
 
 // What every wrapper of this file shares: the switch and the trail.
 struct Watch {
@@ -37,7 +17,8 @@ struct Watch {
 
   template <typename T>
   std::expected<T, UsbFailure> noted(const char* what, std::expected<T, UsbFailure> result) {
-    if (!result) trail.note(std::string("USB ") + what + ": " + describe(result.error()));
+    if (!result)
+      trail.note(std::string("USB ") + what + ": " + std::string(device::describe(result.error())));
     return result;
   }
 };
@@ -131,7 +112,7 @@ std::expected<std::unique_ptr<device::UsbContext>, UsbFailure> WatchedUsbBackend
   if (stop_.stopped()) return std::unexpected(UsbFailure::Io);
   auto context = inner_.create_context();
   if (!context) {
-    trail_.note("USB context: " + describe(context.error()));
+    trail_.note("USB context: " + std::string(device::describe(context.error())));
     return std::unexpected(context.error());
   }
   return std::make_unique<WatchedContext>(std::move(*context), Watch{stop_, trail_});
