@@ -2,7 +2,7 @@
 # commands on the in-process emulator; the real bindings under kelo-sim.
 if(TARGET kelo_sim AND NOT WIN32)
   file(GLOB_RECURSE KELO_DEVICE_TESTS CONFIGURE_DEPENDS
-    ${CMAKE_CURRENT_SOURCE_DIR}/device/*_test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/device/dfu/interposed_usb.cpp)
+    ${CMAKE_CURRENT_SOURCE_DIR}/device/*_test.cpp)
   list(FILTER KELO_DEVICE_TESTS EXCLUDE REGEX "/system/")
   kelo_add_test(device_tests SOURCES ${KELO_DEVICE_TESTS} LIBS kelo_sim kelo_host kelo_device_platform)
 else()

@@ -2,8 +2,10 @@
 
 #include <chrono>
 #include <optional>
+#include <span>
 #include <vector>
 
+#include "device/hooked_usb_backend.h"
 #include "device/usb_backend.h"
 
 namespace kelo::bench {
@@ -43,15 +45,21 @@ class PollRecordingUsb final : public device::UsbBackend {
   };
   // hide_upload: the boot loader's functional descriptor is shown without
   // bitCanUpload, so that the same device is written without a read-back.
-  explicit PollRecordingUsb(device::UsbBackend& inner, bool hide_upload = false)
-      : inner_(inner), hide_upload_(hide_upload) {}
-  std::expected<std::unique_ptr<device::UsbContext>, device::UsbFailure> create_context() override;
+  explicit PollRecordingUsb(device::UsbBackend& inner, bool hide_upload = false);
+  std::expected<std::unique_ptr<device::UsbContext>, device::UsbFailure> create_context() override {
+    return hooked_.create_context();
+  }
   const Figures& figures() const { return figures_; }
 
  private:
-  device::UsbBackend& inner_;
-  bool hide_upload_;
+  void record(const device::UsbSetup& setup, std::span<const std::uint8_t> data,
+              const std::expected<std::size_t, device::UsbFailure>& transferred);
+  void account(const device::UsbSetup& setup, std::span<const std::uint8_t> data);
+
   Figures figures_;
+  // When the control transfer under way was passed on.
+  std::chrono::steady_clock::time_point transfer_started_;
+  device::HookedUsbBackend hooked_;
 };
 
 }  // namespace kelo::bench

@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -34,25 +33,5 @@ inline std::size_t dfu_class_requests(const sim::ControllerLog& log) {
   }
   return count;
 }
-
-// Stands between the download and another USB backend: `on_transfer` may
-// change what a control transfer returns (the reply bytes or the result),
-// `on_reset` what a USB reset answers.
-class InterposedUsb final : public device::UsbBackend {
- public:
-  using TransferHook = std::function<void(const device::UsbSetup&, std::span<std::uint8_t>,
-                                          std::expected<std::size_t, device::UsbFailure>&)>;
-  using ResetHook = std::function<void(std::expected<void, device::UsbFailure>&)>;
-  struct Hooks {
-    TransferHook on_transfer = [](const auto&, auto, auto&) {};
-    ResetHook on_reset = [](auto&) {};
-  };
-  InterposedUsb(device::UsbBackend& inner, Hooks hooks) : inner_(inner), hooks_(std::move(hooks)) {}
-  std::expected<std::unique_ptr<device::UsbContext>, device::UsbFailure> create_context() override;
-
- private:
-  device::UsbBackend& inner_;
-  Hooks hooks_;
-};
 
 }  // namespace kelo::test

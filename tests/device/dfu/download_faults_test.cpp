@@ -9,6 +9,7 @@
 #include "device/dfu/dfu_image_download.h"
 #include "device/dfu/download_deadline.h"
 #include "device/dfu/flash_image.h"
+#include "device/hooked_usb_backend.h"
 #include "tests/device/dfu/dfu_test_support.h"
 #include "tests/support/run_task.h"
 #include "sim/in_process/test_rig.h"
@@ -141,9 +142,9 @@ TEST_F(DownloadFaults, DeviceStuckBusyEndsAtTheWaitBound) {
 TEST_F(DownloadFaults, PollTimeoutsBeyondTheBoundAreCutToIt) {
   auto& controller = add_boot_loader();
   std::vector<std::chrono::milliseconds> busy_answers;  // when each dfuDNBUSY was answered
-  test::InterposedUsb usb(
-      bench.usb, {.on_transfer = [&](const UsbSetup& setup, std::span<std::uint8_t> reply,
-                                     std::expected<std::size_t, UsbFailure>& result) {
+  device::HookedUsbBackend usb(
+      bench.usb, {.after_transfer = [&](const UsbSetup& setup, std::span<std::uint8_t> reply,
+                                        std::expected<std::size_t, UsbFailure>& result) {
         if (setup.request == std::to_underlying(dfu::Request::GetStatus) && result && reply[4] == 4) {
           reply[1] = reply[2] = reply[3] = 0xFF;  // about 4.6 hours
           busy_answers.push_back(bench.elapsed());
@@ -181,9 +182,9 @@ TEST_F(DownloadFaults, PollsAtOnceThenExactlyAsTheDeviceAsks) {
     std::uint8_t state = 0;
   };
   std::vector<Seen> seen;
-  test::InterposedUsb usb(
-      bench.usb, {.on_transfer = [&](const UsbSetup& setup, std::span<std::uint8_t> reply,
-                                     std::expected<std::size_t, UsbFailure>& result) {
+  device::HookedUsbBackend usb(
+      bench.usb, {.after_transfer = [&](const UsbSetup& setup, std::span<std::uint8_t> reply,
+                                        std::expected<std::size_t, UsbFailure>& result) {
         if ((setup.request_type & 0x60) != 0x20) return;  // DFU class requests only
         Seen s{setup.request, bench.elapsed()};
         if (setup.request == std::to_underlying(dfu::Request::GetStatus) && result && *result >= 6) {
@@ -231,13 +232,14 @@ class RewrittenStatus : public DownloadFaults, public testing::WithParamInterfac
 
 TEST_P(RewrittenStatus, IsFoldedOrRefused) {
   auto& controller = add_boot_loader();
-  test::InterposedUsb usb(bench.usb, {.on_transfer = [](const UsbSetup& setup, std::span<std::uint8_t> reply,
-                                                        std::expected<std::size_t, UsbFailure>& result) {
-                            if (setup.request_type == dfu::kClassIn &&
-                                setup.request == std::to_underlying(dfu::Request::GetStatus) && result) {
-                              GetParam().rewrite(reply, *result);
-                            }
-                          }});
+  device::HookedUsbBackend usb(bench.usb,
+                               {.after_transfer = [](const UsbSetup& setup, std::span<std::uint8_t> reply,
+                                                     std::expected<std::size_t, UsbFailure>& result) {
+                                 if (setup.request_type == dfu::kClassIn &&
+                                     setup.request == std::to_underlying(dfu::Request::GetStatus) && result) {
+                                   GetParam().rewrite(reply, *result);
+                                 }
+                               }});
   const auto written = flash(usb);
   if (GetParam().written) {
     EXPECT_TRUE(written);
@@ -279,8 +281,9 @@ class ResetAnswer : public DownloadFaults, public testing::WithParamInterface<Re
 
 TEST_P(ResetAnswer, ReEnumerationIsSuccess) {
   auto& controller = add_boot_loader([](auto& c) { c.dfu.functional.attributes = dfu::kCanDownload; });
-  test::InterposedUsb usb(
-      bench.usb, {.on_reset = [](std::expected<void, UsbFailure>& result) { result = GetParam().answer; }});
+  device::HookedUsbBackend usb(bench.usb, {.after_reset = [](std::expected<void, UsbFailure>& result) {
+                                 result = GetParam().answer;
+                               }});
   const auto written = flash(usb);
   EXPECT_EQ(controller.log().usb_resets, 1u);
   if (GetParam().written) {
