@@ -17,6 +17,9 @@ class DeviceEvents {
   virtual ~DeviceEvents() = default;
   virtual void install_status(InstallStatus status) noexcept = 0;
   virtual void flash_progress(std::string_view image, const FlashProgress& progress) noexcept = 0;
+
+  // A listener that keeps nothing, for callers that have none.
+  static DeviceEvents& none();
 };
 
 }  // namespace kelo::device

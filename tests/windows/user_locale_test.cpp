@@ -18,17 +18,11 @@ namespace {
 
 TEST(WindowsUserLocale, IsTheSystemsLocaleName) { EXPECT_EQ(host::user_locale_name(), "it-IT"); }
 
-class NoEvents final : public device::DeviceEvents {
- public:
-  void install_status(device::InstallStatus) noexcept override {}
-  void flash_progress(std::string_view, const device::FlashProgress&) noexcept override {}
-};
-
 TEST(WindowsUserLocale, IsWhatGetLanguageAnswers) {
   test::ListingSerialBackend serial;
   test::NoUsbBackend usb;
   device::SystemClock clock;
-  NoEvents events;
+  device::DeviceEvents& events = device::DeviceEvents::none();
   test::FixedDrivers drivers{false};
   std::ostringstream diagnostics;
   asio::io_context io;

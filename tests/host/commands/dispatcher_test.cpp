@@ -12,12 +12,6 @@
 namespace kelo {
 namespace {
 
-class NullEvents final : public device::DeviceEvents {
- public:
-  void install_status(device::InstallStatus) noexcept override {}
-  void flash_progress(std::string_view, const device::FlashProgress&) noexcept override {}
-};
-
 class ScriptedDrivers final : public host::DriverOperations {
  public:
   std::vector<std::expected<bool, std::string>> checks;  // answers in turn
@@ -49,7 +43,7 @@ class DispatcherTest : public testing::Test {
   test::ListingSerialBackend serial;
   test::NoUsbBackend usb;
   device::SystemClock clock;
-  NullEvents events;
+  device::DeviceEvents& events = device::DeviceEvents::none();
   ScriptedDrivers drivers;
   std::optional<std::string> locale = "it-CH";
   std::ostringstream out;
@@ -278,7 +272,7 @@ TEST(DispatcherFailures, EveryCommandAnswersAFixedInternalErrorWhenItsBodyThrows
   ThrowingSerial serial;
   test::NoUsbBackend usb;
   device::SystemClock clock;
-  NullEvents events;
+  device::DeviceEvents& events = device::DeviceEvents::none();
   ThrowingDrivers drivers;
   std::ostringstream out;
   host::CommandEnvironment env{
