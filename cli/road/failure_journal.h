@@ -1,9 +1,9 @@
 #pragma once
 
-#include <mutex>
 #include <string>
 #include <string_view>
 
+#include "cli/road/failure_trail.h"
 #include "device/run_journal.h"
 
 namespace kelo::cli {
@@ -18,24 +18,16 @@ class FailureJournal final : public device::RunJournal {
   // Fire and forget, as every journal: a cause that cannot be kept is lost.
   void failure(std::string_view cause) noexcept override {
     try {
-      std::lock_guard lock(mutex_);
-      last_.assign(cause);
+      last_.note(std::string(cause));
     } catch (...) {
     }
   }
 
-  std::string last() const {
-    std::lock_guard lock(mutex_);
-    return last_;
-  }
-  void clear() {
-    std::lock_guard lock(mutex_);
-    last_.clear();
-  }
+  std::string last() const { return last_.last(); }
+  void clear() { last_.clear(); }
 
  private:
-  mutable std::mutex mutex_;
-  std::string last_;
+  FailureTrail last_;  // the same keeping of a last text, under its lock
 };
 
 }  // namespace kelo::cli
