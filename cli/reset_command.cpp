@@ -1,5 +1,6 @@
 #include "cli/reset_command.h"
 
+#include <algorithm>
 #include <set>
 #include <system_error>
 
@@ -67,10 +68,36 @@ ResetPlan plan_resets(const CliOptions& options, const std::vector<ConnectedCont
   return plan;
 }
 
-int not_found(CommandContext& context) {
+// `cause` says what was looked for and what is attached instead, if anything.
+int not_found(CommandContext& context, std::string cause = {}) {
   context.reporter.finished(
-      {}, {ResetResult::NoController, ResetStep::Finding, device::DeviceError::NotFound, {}, {}});
+      {},
+      {ResetResult::NoController, ResetStep::Finding, device::DeviceError::NotFound, std::move(cause), {}});
   return kExitNoController;
+}
+
+// "no controller on COM7; attached: COM3 (serial KV-000001, normal mode, USB 1-2)"
+std::string port_missed(const std::string& port, const std::vector<ConnectedController>& attached) {
+  std::string text = "no controller on " + port + "; ";
+  if (attached.empty()) return text + "none is attached";
+  text += "attached: ";
+  for (std::size_t i = 0; i < attached.size(); ++i) {
+    if (i > 0) text += ", ";
+    text += attached_text(attached[i]);
+  }
+  return text;
+}
+
+std::vector<ResetSummary> summary_rows(const ResetPlan& plan, const std::vector<ResetOutcome>& outcomes) {
+  std::vector<ResetSummary> rows;
+  std::size_t index = 0;
+  for (const auto* part : {&plan.together, &plan.one_by_one}) {
+    for (const auto& reset : *part) rows.push_back({reset.controller, outcomes[index++]});
+  }
+  std::ranges::stable_sort(rows, [](const ResetSummary& left, const ResetSummary& right) {
+    return in_slot_order(left.controller, right.controller);
+  });
+  return rows;
 }
 
 }  // namespace
@@ -101,8 +128,10 @@ int run_command(const CliOptions& options, CommandContext& context) {
   context.reporter.step_started({}, ResetStep::Finding);
   auto chosen = listed_controllers(context.platform.serial);
   if (options.port) {
+    const auto attached = chosen;
     std::erase_if(chosen,
                   [&](const ConnectedController& controller) { return controller.port != *options.port; });
+    if (chosen.empty()) return not_found(context, port_missed(*options.port, attached));
   } else if (!options.all && !chosen.empty()) {
     chosen.resize(1);  // the first match, as the wizard takes it
   }
@@ -120,20 +149,13 @@ int run_command(const CliOptions& options, CommandContext& context) {
                            : "Erase all " + std::to_string(chosen.size()) + " controllers and reset them?";
     if (!context.terminal.confirm(question)) {
       context.reporter.warning("not confirmed: nothing was changed");
-      return kExitFailed;
+      return kExitNotConfirmed;
     }
   }
 
   const ResetPlan plan = plan_resets(options, chosen);
   const auto outcomes = run_resets(context.platform, plan, context.reporter);
-  if (options.all) {
-    std::vector<ResetSummary> rows;
-    std::size_t index = 0;
-    for (const auto* part : {&plan.together, &plan.one_by_one}) {
-      for (const auto& reset : *part) rows.push_back({reset.controller, outcomes[index++]});
-    }
-    context.reporter.summary(rows);
-  }
+  if (options.all) context.reporter.summary(summary_rows(plan, outcomes));
   return exit_status_of(outcomes);
 }
 

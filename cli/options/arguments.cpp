@@ -66,7 +66,8 @@ const char* usage_text() {
          "  --yes, -y        erase without asking (needed when there is no terminal to ask on)\n"
          "  --json           one JSON object per line instead of text\n"
          "  --resources DIR  the folder that holds firmware/ (default: beside the executable)\n"
-         "Exit status: 0 reset done, 1 reset failed, 2 wrong usage, 3 no controller, 130 interrupted.\n";
+         "Exit status: 0 reset done, 1 reset failed, 2 wrong usage, 3 no controller, 4 not confirmed,\n"
+         "130 interrupted.\n";
 }
 
 }  // namespace kelo::cli

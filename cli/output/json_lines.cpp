@@ -10,9 +10,15 @@ namespace {
 
 using nlohmann::ordered_json;
 
-ordered_json led_by(const std::string& who) {
+ordered_json usb_path_json(const std::optional<std::string>& usb_path) {
+  return usb_path ? ordered_json(*usb_path) : ordered_json(nullptr);
+}
+
+ordered_json led_by(const LineOwner& owner) {
   ordered_json object = ordered_json::object();
-  if (!who.empty()) object["controller"] = who;
+  if (owner.port.empty()) return object;
+  object["port"] = owner.port;
+  object["usbPath"] = usb_path_json(owner.usb_path);
   return object;
 }
 
@@ -22,7 +28,7 @@ ordered_json controller_json(const ConnectedController& controller) {
   object["serial"] = controller.serial;
   object["mode"] = controller.boot_mode ? "boot" : "normal";
   object["type"] = device::to_string(controller.type);
-  object["usbPath"] = controller.usb_path ? ordered_json(*controller.usb_path) : ordered_json(nullptr);
+  object["usbPath"] = usb_path_json(controller.usb_path);
   return object;
 }
 
@@ -60,38 +66,38 @@ std::string json_controllers(const std::vector<ConnectedController>& controllers
   return object.dump();
 }
 
-std::string json_step(const std::string& who, ResetStep step, std::string_view status) {
-  auto object = led_by(who);
+std::string json_step(const LineOwner& owner, ResetStep step, std::string_view status) {
+  auto object = led_by(owner);
   object["step"] = step_id(step);
   object["status"] = status;
   return object.dump();
 }
 
-std::string json_progress(const std::string& who, ResetStep step, double fraction) {
-  auto object = led_by(who);
+std::string json_progress(const LineOwner& owner, ResetStep step, double fraction) {
+  auto object = led_by(owner);
   object["step"] = step_id(step);
   object["status"] = "running";
   object["progress"] = std::round(std::clamp(fraction, 0.0, 1.0) * 100.0) / 100.0;
   return object.dump();
 }
 
-std::string json_status_report(const std::string& who, device::InstallStatus status) {
-  auto object = led_by(who);
+std::string json_status_report(const LineOwner& owner, device::InstallStatus status) {
+  auto object = led_by(owner);
   object["step"] = step_id(ResetStep::StatusReports);
   object["status"] = "report";
   object["report"] = device::to_string(status);
   return object.dump();
 }
 
-std::string json_user_action(const std::string& who, std::string_view request) {
-  auto object = led_by(who);
+std::string json_user_action(const LineOwner& owner, std::string_view request) {
+  auto object = led_by(owner);
   object["status"] = "waiting-for-user";
   object["request"] = request;
   return object.dump();
 }
 
-std::string json_note(const std::string& who, std::string_view text) {
-  auto object = led_by(who);
+std::string json_note(const LineOwner& owner, std::string_view text) {
+  auto object = led_by(owner);
   object["note"] = text;
   return object.dump();
 }
@@ -102,8 +108,8 @@ std::string json_warning(std::string_view text) {
   return object.dump();
 }
 
-std::string json_result(const std::string& who, const ResetOutcome& outcome) {
-  auto object = led_by(who);
+std::string json_result(const LineOwner& owner, const ResetOutcome& outcome) {
+  auto object = led_by(owner);
   object.update(result_json(outcome));
   return object.dump();
 }
@@ -113,6 +119,7 @@ std::string json_summary(const std::vector<ResetSummary>& resets) {
   for (const auto& reset : resets) {
     ordered_json row;
     row["port"] = reset.controller.port;
+    row["usbPath"] = usb_path_json(reset.controller.usb_path);
     row["serial"] = reset.controller.serial;
     row.update(result_json(reset.outcome));
     list.push_back(row);

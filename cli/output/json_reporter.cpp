@@ -12,6 +12,16 @@ void JsonReporter::line(const std::string& text) {
   std::fflush(out_);
 }
 
+LineOwner JsonReporter::owner(const std::string& who) const {
+  if (const auto known = owners_.find(who); known != owners_.end()) return known->second;
+  return {who, std::nullopt};
+}
+
+void JsonReporter::reset_started(const std::string& who, const ConnectedController& controller) {
+  std::lock_guard lock(mutex_);
+  owners_[who] = {controller.port, controller.usb_path};
+}
+
 void JsonReporter::controllers_found(const std::vector<ConnectedController>& controllers) {
   std::lock_guard lock(mutex_);
   line(json_controllers(controllers));
@@ -20,7 +30,7 @@ void JsonReporter::controllers_found(const std::vector<ConnectedController>& con
 void JsonReporter::step_started(const std::string& who, ResetStep step) {
   std::lock_guard lock(mutex_);
   tenths_shown_.erase(progress_key(who, step));
-  line(json_step(who, step, "started"));
+  line(json_step(owner(who), step, "started"));
 }
 
 void JsonReporter::step_progress(const std::string& who, ResetStep step, double fraction) {
@@ -29,27 +39,27 @@ void JsonReporter::step_progress(const std::string& who, ResetStep step, double 
   auto [shown, fresh] = tenths_shown_.try_emplace(progress_key(who, step), -1);
   if (tenth <= shown->second) return;
   shown->second = tenth;
-  line(json_progress(who, step, fraction));
+  line(json_progress(owner(who), step, fraction));
 }
 
 void JsonReporter::step_done(const std::string& who, ResetStep step) {
   std::lock_guard lock(mutex_);
-  line(json_step(who, step, "done"));
+  line(json_step(owner(who), step, "done"));
 }
 
 void JsonReporter::status_report(const std::string& who, device::InstallStatus status) {
   std::lock_guard lock(mutex_);
-  line(json_status_report(who, status));
+  line(json_status_report(owner(who), status));
 }
 
 void JsonReporter::user_action(const std::string& who, std::string_view request) {
   std::lock_guard lock(mutex_);
-  line(json_user_action(who, request));
+  line(json_user_action(owner(who), request));
 }
 
 void JsonReporter::note(const std::string& who, std::string_view text) {
   std::lock_guard lock(mutex_);
-  line(json_note(who, text));
+  line(json_note(owner(who), text));
 }
 
 void JsonReporter::warning(std::string_view text) {
@@ -59,7 +69,7 @@ void JsonReporter::warning(std::string_view text) {
 
 void JsonReporter::finished(const std::string& who, const ResetOutcome& outcome) {
   std::lock_guard lock(mutex_);
-  line(json_result(who, outcome));
+  line(json_result(owner(who), outcome));
 }
 
 void JsonReporter::summary(const std::vector<ResetSummary>& resets) {

@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 
+#include "cli/output/json_lines.h"
 #include "cli/output/reporter.h"
 
 namespace kelo::cli {
@@ -14,6 +15,7 @@ class JsonReporter final : public Reporter {
   explicit JsonReporter(std::FILE* out) : out_(out) {}
 
   void controllers_found(const std::vector<ConnectedController>& controllers) override;
+  void reset_started(const std::string& who, const ConnectedController& controller) override;
   void step_started(const std::string& who, ResetStep step) override;
   void step_progress(const std::string& who, ResetStep step, double fraction) override;
   void step_done(const std::string& who, ResetStep step) override;
@@ -26,10 +28,12 @@ class JsonReporter final : public Reporter {
 
  private:
   void line(const std::string& text);
+  LineOwner owner(const std::string& who) const;  // with the lock held
 
   std::mutex mutex_;
   std::FILE* out_;
   std::map<std::string, int> tenths_shown_;
+  std::map<std::string, LineOwner> owners_;  // by `who`, from reset_started()
 };
 
 }  // namespace kelo::cli

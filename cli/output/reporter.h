@@ -24,6 +24,9 @@ class Reporter {
  public:
   virtual ~Reporter() = default;
   virtual void controllers_found(const std::vector<ConnectedController>& controllers) = 0;
+  // One controller's reset begins; every later call with the same `who`
+  // is about `controller` until finished().
+  virtual void reset_started(const std::string& who, const ConnectedController& controller) = 0;
   virtual void step_started(const std::string& who, ResetStep step) = 0;
   virtual void step_progress(const std::string& who, ResetStep step, double fraction) = 0;
   virtual void step_done(const std::string& who, ResetStep step) = 0;

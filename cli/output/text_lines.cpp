@@ -53,6 +53,11 @@ std::string controller_line(const ConnectedController& controller) {
   return line;
 }
 
+std::string attached_text(const ConnectedController& controller) {
+  return controller.port + " (serial " + serial_text(controller) + ", " + mode_text(controller.boot_mode) +
+         ", USB " + controller.usb_path.value_or("?") + ")";
+}
+
 std::string step_line(const std::string& who, ResetStep step, std::string_view what) {
   return led_by(who, bracketed(step) + " " + std::string(what));
 }
@@ -99,6 +104,7 @@ std::string outcome_line(const std::string& who, const ResetOutcome& outcome) {
       break;
     case ResetResult::NoController:
       line = "no controller found";
+      if (!outcome.cause.empty()) line += ": " + outcome.cause;
       break;
   }
   return led_by(who, line);
@@ -115,9 +121,10 @@ std::string progress_line(const std::string& who, ResetStep step, double fractio
 }
 
 std::vector<std::string> summary_table(const std::vector<ResetSummary>& resets) {
-  std::vector<std::vector<std::string>> rows{{"PORT", "SERIAL", "RESULT", "TIME"}};
+  std::vector<std::vector<std::string>> rows{{"USB PATH", "PORT", "SERIAL", "RESULT", "TIME"}};
   for (const auto& reset : resets) {
-    rows.push_back({reset.controller.port, serial_text(reset.controller), result_text(reset.outcome),
+    rows.push_back({reset.controller.usb_path.value_or("?"), reset.controller.port,
+                    serial_text(reset.controller), result_text(reset.outcome),
                     seconds_text(reset.outcome.elapsed)});
   }
   return columns(rows);

@@ -12,6 +12,8 @@ namespace kelo::cli {
 
 // "/dev/ttyACM0  serial KELO-0001  normal mode  Lumo  USB 1-1"
 std::string controller_line(const ConnectedController& controller);
+// "/dev/ttyACM0 (serial KELO-0001, normal mode, USB 1-1)"
+std::string attached_text(const ConnectedController& controller);
 // "[setup image] started"; `who`, when given, leads: "/dev/ttyACM0: [setup image] started".
 std::string step_line(const std::string& who, ResetStep step, std::string_view what);
 // "[status reports] MemoryInitStart"
@@ -24,7 +26,8 @@ std::string progress_line(const std::string& who, ResetStep step, double fractio
 std::string seconds_text(std::chrono::milliseconds elapsed);
 // "done", "failed: UploadError", "interrupted", "not found"
 std::string result_text(const ResetOutcome& outcome);
-// The closing table of a bench run: a header, then one row per reset.
+// The closing table of a bench run: a header, then one row per reset, in
+// the order given.
 std::vector<std::string> summary_table(const std::vector<ResetSummary>& resets);
 // The table of --list.
 std::vector<std::string> controller_table(const std::vector<ConnectedController>& controllers);

@@ -16,6 +16,7 @@ class TextReporter final : public Reporter {
   TextReporter(std::FILE* out, bool terminal) : out_(out), terminal_(terminal) {}
 
   void controllers_found(const std::vector<ConnectedController>& controllers) override;
+  void reset_started(const std::string&, const ConnectedController&) override {}
   void step_started(const std::string& who, ResetStep step) override;
   void step_progress(const std::string& who, ResetStep step, double fraction) override;
   void step_done(const std::string& who, ResetStep step) override;

@@ -21,4 +21,8 @@ struct ConnectedController {
 // Every controller port of the listing, in the listing's order.
 std::vector<ConnectedController> connected_controllers(const std::vector<device::SerialPortInfo>& ports);
 
+// The order of a bench's slots: by USB path, its numbers compared as
+// numbers ("1-2" before "1-10"); controllers without a path last, by port.
+bool in_slot_order(const ConnectedController& left, const ConnectedController& right);
+
 }  // namespace kelo::cli

@@ -17,7 +17,9 @@ namespace {
 
 // One reset on the calling thread, with an event loop of its own: the device
 // link blocks its thread during serial reads and USB transfers.
-ResetOutcome run_one(ControllerSession& session, Reporter& reporter, const std::string& who) {
+ResetOutcome run_one(ControllerSession& session, const ConnectedController& controller, Reporter& reporter,
+                     const std::string& who) {
+  reporter.reset_started(who, controller);
   ResetOutcome outcome;
   try {
     asio::io_context context;
@@ -63,7 +65,8 @@ std::vector<ResetOutcome> run_resets(const ResetPlatform& platform, const ResetP
   std::thread driver([&] {
     std::vector<std::thread> together;
     for (std::size_t i = 0; i < plan.together.size(); ++i) {
-      together.emplace_back([&, i] { outcomes[i] = run_one(*sessions[i], reporter, who(i)); });
+      together.emplace_back(
+          [&, i] { outcomes[i] = run_one(*sessions[i], planned[i]->controller, reporter, who(i)); });
     }
     for (auto& thread : together) thread.join();
     for (std::size_t i = plan.together.size(); i < planned.size(); ++i) {
@@ -72,7 +75,7 @@ std::vector<ResetOutcome> run_resets(const ResetPlatform& platform, const ResetP
         reporter.finished(who(i), outcomes[i]);
         continue;
       }
-      outcomes[i] = run_one(*sessions[i], reporter, who(i));
+      outcomes[i] = run_one(*sessions[i], planned[i]->controller, reporter, who(i));
     }
     asio::post(main_loop, [&] { interrupts.cancel(); });
   });

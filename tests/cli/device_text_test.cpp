@@ -11,6 +11,7 @@
 #include "cli/reset_command.h"
 #include "sim/in_process/test_rig.h"
 #include "sim/model/firmware_image.h"
+#include "tests/support/captured_file.h"
 #include "tests/support/fixed_drivers.h"
 #include "tests/support/resource_dir.h"
 
@@ -30,28 +31,6 @@ class NoPerson final : public Terminal {
   bool can_ask() override { return false; }
   bool output_is_terminal() override { return false; }
   bool confirm(std::string_view) override { return false; }
-};
-
-// Everything written to a FILE*, read back when done.
-class CapturedOutput {
- public:
-  CapturedOutput() : file_(std::tmpfile()) {}
-  ~CapturedOutput() {
-    if (file_ != nullptr) std::fclose(file_);
-  }
-  CapturedOutput(const CapturedOutput&) = delete;
-  CapturedOutput& operator=(const CapturedOutput&) = delete;
-  std::FILE* file() const { return file_; }
-  std::string text() const {
-    std::fflush(file_);
-    std::rewind(file_);
-    std::string text;
-    for (int c = std::fgetc(file_); c != EOF; c = std::fgetc(file_)) text.push_back(static_cast<char>(c));
-    return text;
-  }
-
- private:
-  std::FILE* file_;
 };
 
 // The first control byte other than the line end, or npos.
@@ -87,7 +66,7 @@ class DeviceTextTest : public testing::Test {
   sim::TestRig rig;
   test::FixedDrivers drivers{true};
   NoPerson person;
-  CapturedOutput output;
+  test::CapturedFile output;
 };
 
 TEST_F(DeviceTextTest, TheListShowsTheSerialWithoutItsControlCharacters) {

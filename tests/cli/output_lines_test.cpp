@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "cli/output/json_lines.h"
@@ -52,6 +53,13 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{
             outcome_line("", {ResetResult::NoController, ResetStep::Finding, DeviceError::NotFound, {}, {}}),
             "no controller found"},
+        TextCase{outcome_line("", {ResetResult::NoController,
+                                   ResetStep::Finding,
+                                   DeviceError::NotFound,
+                                   "no controller on COM7; none is attached",
+                                   {}}),
+                 "no controller found: no controller on COM7; none is attached"},
+        TextCase{attached_text(kNormal), "/dev/ttyACM0 (serial KELO-0001, normal mode, USB 1-1)"},
         TextCase{progress_line("", ResetStep::SetupImage, 0.0, 10), "[setup image] [----------]   0%"},
         TextCase{progress_line("", ResetStep::SetupImage, 0.5, 10), "[setup image] [#####-----]  50%"},
         TextCase{progress_line("", ResetStep::ProgramImage, 0.999, 10), "[program image] [#########-]  99%"},
@@ -66,11 +74,29 @@ TEST(SummaryTable, OneAlignedRowPerReset) {
       {{"/dev/ttyACM4", "KELO-3", false, device::DeviceType::Vanta, "1-3"},
        {ResetResult::Interrupted, ResetStep::BootMode, {}, {}, milliseconds{900}}}};
   EXPECT_EQ(summary_table(resets), (std::vector<std::string>{
-                                       "PORT          SERIAL     RESULT            TIME",
-                                       "/dev/ttyACM0  KELO-0001  done              12.3 s",
-                                       "/dev/ttyACM3  -          failed: UsbError  8.0 s",
-                                       "/dev/ttyACM4  KELO-3     interrupted       0.9 s",
+                                       "USB PATH  PORT          SERIAL     RESULT            TIME",
+                                       "1-1       /dev/ttyACM0  KELO-0001  done              12.3 s",
+                                       "?         /dev/ttyACM3  -          failed: UsbError  8.0 s",
+                                       "1-3       /dev/ttyACM4  KELO-3     interrupted       0.9 s",
                                    }));
+}
+
+TEST(SlotOrder, ByUsbPathWithItsNumbersAsNumbers) {
+  const auto at = [](std::optional<std::string> path, std::string port = "p") {
+    return ConnectedController{std::move(port), "-", false, device::DeviceType::Lumo, std::move(path)};
+  };
+  std::vector<ConnectedController> bench{at(std::nullopt, "/dev/ttyACM9"),
+                                         at("1-10"),
+                                         at("1-2.10"),
+                                         at(std::nullopt, "/dev/ttyACM1"),
+                                         at("1-2.9"),
+                                         at("1-2"),
+                                         at("1-02")};
+  std::ranges::stable_sort(bench, in_slot_order);
+  std::vector<std::string> order;
+  for (const auto& controller : bench) order.push_back(controller.usb_path.value_or(controller.port));
+  EXPECT_EQ(order, (std::vector<std::string>{"1-2", "1-02", "1-2.9", "1-2.10", "1-10", "/dev/ttyACM1",
+                                             "/dev/ttyACM9"}));
 }
 
 TEST(ControllerTable, ModesAndPaths) {
@@ -97,27 +123,31 @@ TEST_P(JsonLines, OneCompactObject) {
 INSTANTIATE_TEST_SUITE_P(
     Lines, JsonLines,
     testing::Values(
-        JsonCase{json_step("", ResetStep::SetupImage, "started"),
+        JsonCase{json_step({}, ResetStep::SetupImage, "started"),
                  R"({"step":"setup-image","status":"started"})"},
-        JsonCase{json_step("COM3", ResetStep::BootMode, "done"),
-                 R"({"controller":"COM3","step":"boot-mode","status":"done"})"},
-        JsonCase{json_progress("", ResetStep::ProgramImage, 0.4567),
+        JsonCase{json_step({"COM3", "1-4"}, ResetStep::BootMode, "done"),
+                 R"({"port":"COM3","usbPath":"1-4","step":"boot-mode","status":"done"})"},
+        JsonCase{json_note({"COM3", std::nullopt}, "n"), R"({"port":"COM3","usbPath":null,"note":"n"})"},
+        JsonCase{json_progress({}, ResetStep::ProgramImage, 0.4567),
                  R"({"step":"program-image","status":"running","progress":0.46})"},
-        JsonCase{json_status_report("", InstallStatus::CryptochipInitSuccess),
+        JsonCase{json_status_report({}, InstallStatus::CryptochipInitSuccess),
                  R"({"step":"status-reports","status":"report","report":"CryptochipInitSuccess"})"},
-        JsonCase{json_user_action("", "press it"), R"({"status":"waiting-for-user","request":"press it"})"},
-        JsonCase{json_result("", {ResetResult::Done, ResetStep::ProgramImage, {}, {}, milliseconds{14260}}),
+        JsonCase{json_user_action({}, "press it"), R"({"status":"waiting-for-user","request":"press it"})"},
+        JsonCase{json_result({}, {ResetResult::Done, ResetStep::ProgramImage, {}, {}, milliseconds{14260}}),
                  R"({"result":"done","step":"program-image","error":null,"cause":null,"seconds":14.3})"},
-        JsonCase{json_result("COM9", {ResetResult::Failed, ResetStep::SetupImage, DeviceError::FileNotFound,
-                                      "firmware/setup.bin could not be read", milliseconds{100}}),
-                 R"({"controller":"COM9","result":"failed","step":"setup-image","error":"FileNotFound",)"
-                 R"("cause":"firmware/setup.bin could not be read","seconds":0.1})"},
+        JsonCase{
+            json_result({"COM9", "2-1.3"},
+                        {ResetResult::Failed, ResetStep::SetupImage, DeviceError::FileNotFound,
+                         "firmware/setup.bin could not be read", milliseconds{100}}),
+            R"({"port":"COM9","usbPath":"2-1.3","result":"failed","step":"setup-image","error":"FileNotFound",)"
+            R"("cause":"firmware/setup.bin could not be read","seconds":0.1})"},
         JsonCase{json_controllers({kBoot}),
                  R"({"controllers":[{"port":"/dev/ttyACM3","serial":"-","mode":"boot","type":"Unknown",)"
                  R"("usbPath":null}]})"},
-        JsonCase{json_summary({{kNormal, {ResetResult::Interrupted, ResetStep::StatusReports, {}, {}, {}}}}),
-                 R"({"summary":[{"port":"/dev/ttyACM0","serial":"KELO-0001","result":"interrupted",)"
-                 R"("step":"status-reports","error":null,"cause":null,"seconds":0.0}]})"}));
+        JsonCase{
+            json_summary({{kNormal, {ResetResult::Interrupted, ResetStep::StatusReports, {}, {}, {}}}}),
+            R"({"summary":[{"port":"/dev/ttyACM0","usbPath":"1-1","serial":"KELO-0001","result":"interrupted",)"
+            R"("step":"status-reports","error":null,"cause":null,"seconds":0.0}]})"}));
 
 }  // namespace
 }  // namespace kelo::cli

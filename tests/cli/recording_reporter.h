@@ -19,6 +19,9 @@ class RecordingReporter final : public cli::Reporter {
   double last_progress = -1;
 
   void controllers_found(const std::vector<cli::ConnectedController>&) override { add("found"); }
+  void reset_started(const std::string&, const cli::ConnectedController& controller) override {
+    add("resetting " + controller.port);
+  }
   void step_started(const std::string&, cli::ResetStep step) override {
     add("started " + std::string(cli::step_id(step)));
   }

@@ -204,14 +204,15 @@ SCRIPT
     ! holds_program "$work/flash.bin" || fail "the flash was written without confirmation"
     sim --scenario normal -- "$kelo_reset" --yes --port /dev/ttyACM9 --resources "$resources"
     [ "$status" = 3 ] || fail "--port of no controller: exit status $status, expected 3"
-    expect_line "no controller found"
+    expect_line "no controller found: no controller on /dev/ttyACM9; attached: /dev/ttyACM0 (serial "
     ;;
   all-three)
     sim --scenario normal --controllers 3 --flash-dump "$work/flash.bin" -- \
       "$kelo_reset" --all --yes --resources "$resources"
     [ "$status" = 0 ] || fail "exit status $status, expected 0"
-    expect_line "PORT          SERIAL"
-    [ "$(grep -cE '^/dev/ttyACM[0-9]+ +[^ ]+ +done +[0-9.]+ s$' "$work/out.txt")" = 3 ] || fail "not three rows done"
+    expect_line "USB PATH  PORT"
+    rows=$(grep -E '^1-[0-9]+ +/dev/ttyACM[0-9]+ +[^ ]+ +done +[0-9.]+ s$' "$work/out.txt" | cut -d' ' -f1)
+    [ "$rows" = "$(printf '1-1\n1-2\n1-3')" ] || fail "not three rows done in the order of their USB paths: $rows"
     for i in 1 2 3; do
       holds_program "$work/flash.bin.$i" || fail "controller $i: the flash does not hold firmware/program.bin"
     done
