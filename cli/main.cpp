@@ -6,14 +6,30 @@
 
 #include "cli/exit_status.h"
 #include "cli/options/arguments.h"
+#include "cli/output/fan_out_reporter.h"
 #include "cli/output/json_reporter.h"
 #include "cli/output/text_reporter.h"
+#include "cli/report/report_file.h"
+#include "cli/report/run_log_reporter.h"
 #include "cli/reset_command.h"
 #include "cli/terminal/system_terminal.h"
 #include "device/os/libserialport_backend.h"
 #include "device/os/libusb_backend.h"
 #include "host/drivers/platform_driver_operations.h"
+#include "host/log/run_log.h"
 #include "host/platform/executable_dir.h"
+#include "host/platform/run_log_folder.h"
+#include "host/window/app_description.h"
+
+namespace {
+
+std::string command_line(const std::vector<std::string>& arguments) {
+  std::string line = "kelo-reset";
+  for (const auto& argument : arguments) line += " " + argument;
+  return line;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace kelo;
@@ -28,6 +44,12 @@ int main(int argc, char** argv) {
     return cli::kExitDone;
   }
 
+  // The wizard's run log, in the same folder: support finds both programs' runs there.
+  auto log = host::RunLog::open(host::run_log_folder());
+  if (auto home = host::user_home_folder()) log->hide_folder(home->string());
+  log->line("start", "kelo-reset " + std::string(host::kApp.version) + " on " +
+                         host::operating_system_text() + ": " + command_line(arguments));
+
   std::filesystem::path resource_dir;
   if (options->resource_dir) {
     resource_dir = *options->resource_dir;
@@ -36,17 +58,38 @@ int main(int argc, char** argv) {
   }
 
   cli::SystemTerminal terminal;
-  std::unique_ptr<cli::Reporter> reporter;
+  std::unique_ptr<cli::Reporter> screen;
   if (options->json) {
-    reporter = std::make_unique<cli::JsonReporter>(stdout);
+    screen = std::make_unique<cli::JsonReporter>(stdout);
   } else {
-    reporter = std::make_unique<cli::TextReporter>(stdout, terminal.output_is_terminal());
+    screen = std::make_unique<cli::TextReporter>(stdout, terminal.output_is_terminal());
   }
+  cli::RunLogReporter logged(*log);
+  std::vector<cli::Reporter*> reporters{screen.get(), &logged};
+  std::unique_ptr<cli::ReportFile> report;
+  if (options->report) {
+    auto opened = cli::ReportFile::open(*options->report, cli::listed_image_digests(resource_dir),
+                                        [&](const std::string& lost) { screen->warning(lost); });
+    if (!opened) {
+      std::fprintf(stderr, "kelo-reset: %s\n", opened.error().c_str());
+      log->failure(opened.error());
+      return cli::kExitUsage;
+    }
+    report = std::move(*opened);
+    reporters.push_back(report.get());
+  }
+  cli::FanOutReporter reporter(reporters);
+
   device::LibSerialPortBackend serial;
   device::LibUsbBackend usb;
   device::SystemClock clock;
   const auto drivers = host::make_platform_driver_operations();
 
-  cli::CommandContext context{{serial, usb, clock, resource_dir}, *drivers, terminal, *reporter, stdout};
-  return cli::run_command(*options, context);
+  cli::CommandContext context{
+      {serial, usb, clock, resource_dir, log.get()}, *drivers, terminal, reporter, stdout};
+  int status = cli::run_command(*options, context);
+  // A record that could not be written is a reset the station cannot prove.
+  if (report && report->lost_any() && status == cli::kExitDone) status = cli::kExitFailed;
+  log->line("end", "exit status " + std::to_string(status));
+  return status;
 }

@@ -70,9 +70,12 @@ ResetPlan plan_resets(const CliOptions& options, const std::vector<ConnectedCont
 
 // `cause` says what was looked for and what is attached instead, if anything.
 int not_found(CommandContext& context, std::string cause = {}) {
-  context.reporter.finished(
-      {},
-      {ResetResult::NoController, ResetStep::Finding, device::DeviceError::NotFound, std::move(cause), {}});
+  context.reporter.finished({}, {ResetResult::NoController,
+                                 ResetStep::Finding,
+                                 device::DeviceError::NotFound,
+                                 std::move(cause),
+                                 {},
+                                 {}});
   return kExitNoController;
 }
 
@@ -117,9 +120,12 @@ int run_command(const CliOptions& options, CommandContext& context) {
 
   const auto images = images_present(context.platform.resource_dir);
   if (!images) {
-    context.reporter.finished(
-        {},
-        {ResetResult::Failed, ResetStep::SetupImage, device::DeviceError::FileNotFound, images.error(), {}});
+    context.reporter.finished({}, {ResetResult::Failed,
+                                   ResetStep::SetupImage,
+                                   device::DeviceError::FileNotFound,
+                                   images.error(),
+                                   {},
+                                   {}});
     return kExitFailed;
   }
 

@@ -28,6 +28,8 @@ std::expected<CliOptions, std::string> parse_arguments(std::span<const std::stri
     std::expected<void, std::string> taken;
     if (argument == "--all") {
       taken = flag(options.all);
+    } else if (argument == "--watch") {
+      taken = flag(options.watch);
     } else if (argument == "--list") {
       taken = flag(options.list);
     } else if (argument == "--yes" || argument == "-y") {
@@ -40,6 +42,10 @@ std::expected<CliOptions, std::string> parse_arguments(std::span<const std::stri
       auto name = value();
       if (!name) return std::unexpected(name.error());
       options.port = *name;
+    } else if (argument == "--report") {
+      auto file = value();
+      if (!file) return std::unexpected(file.error());
+      options.report = *file;
     } else if (argument == "--resources") {
       auto folder = value();
       if (!folder) return std::unexpected(folder.error());
@@ -50,21 +56,27 @@ std::expected<CliOptions, std::string> parse_arguments(std::span<const std::stri
     if (!taken) return std::unexpected(taken.error());
   }
   if (options.all && options.port) return std::unexpected(std::string("--all and --port exclude each other"));
-  if (options.list && (options.all || options.port)) {
+  if (options.watch && (options.all || options.port)) {
+    return std::unexpected(std::string("--watch resets every controller plugged in: no --all or --port"));
+  }
+  if (options.list && (options.all || options.port || options.watch || options.report)) {
     return std::unexpected(std::string("--list stands alone (with --json at most)"));
   }
   return options;
 }
 
 const char* usage_text() {
-  return "usage: kelo-reset [--port NAME | --all] [--yes] [--json] [--resources DIR]\n"
+  return "usage: kelo-reset [--port NAME | --all | --watch] [--yes] [--json] [--report FILE] [--resources "
+         "DIR]\n"
          "       kelo-reset --list [--json]\n"
          "Returns KELO Vostrel controllers to their factory state over USB.\n"
          "  --port NAME      the controller on serial port NAME (default: the first one found)\n"
          "  --all            every connected controller at once, then a table of the results\n"
+         "  --watch          keep running: reset each controller as it is plugged in, until Ctrl-C\n"
          "  --list           list the connected controllers and their modes\n"
          "  --yes, -y        erase without asking (needed when there is no terminal to ask on)\n"
          "  --json           one JSON object per line instead of text\n"
+         "  --report FILE    append one JSON record per controller reset to FILE\n"
          "  --resources DIR  the folder that holds firmware/ (default: beside the executable)\n"
          "Exit status: 0 reset done, 1 reset failed, 2 wrong usage, 3 no controller, 4 not confirmed,\n"
          "130 interrupted.\n";

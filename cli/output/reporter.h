@@ -40,6 +40,23 @@ class Reporter {
   virtual void summary(const std::vector<ResetSummary>& resets) = 0;
 };
 
+// Hears nothing: the base of reporters that keep only part of what is
+// told (a record of each reset, the run log), which override just that.
+class PartialReporter : public Reporter {
+ public:
+  void controllers_found(const std::vector<ConnectedController>&) override {}
+  void reset_started(const std::string&, const ConnectedController&) override {}
+  void step_started(const std::string&, ResetStep) override {}
+  void step_progress(const std::string&, ResetStep, double) override {}
+  void step_done(const std::string&, ResetStep) override {}
+  void status_report(const std::string&, device::InstallStatus) override {}
+  void user_action(const std::string&, std::string_view) override {}
+  void note(const std::string&, std::string_view) override {}
+  void warning(std::string_view) override {}
+  void finished(const std::string&, const ResetOutcome&) override {}
+  void summary(const std::vector<ResetSummary>&) override {}
+};
+
 // The key under which a reporter keeps what it last showed of one
 // controller's step.
 inline std::string progress_key(const std::string& who, ResetStep step) {

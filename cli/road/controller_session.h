@@ -20,9 +20,12 @@ namespace kelo::cli {
 // operations run on services() unchanged.
 class ControllerSession {
  public:
+  // `log` hears the device link's journal, each line led by `who`.
   ControllerSession(device::SerialBackend& serial, device::UsbBackend& usb, device::Clock& clock,
-                    ControllerScope scope, std::filesystem::path resource_dir)
-      : clock_(clock, stop_),
+                    ControllerScope scope, std::filesystem::path resource_dir,
+                    device::RunJournal& log = device::RunJournal::none(), std::string who = {})
+      : journal_(log, std::move(who)),
+        clock_(clock, stop_),
         scoped_serial_(serial, scope.serial),
         scoped_usb_(usb, scope.usb),
         serial_(scoped_serial_, stop_, trail_),

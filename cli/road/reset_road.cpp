@@ -53,14 +53,24 @@ std::string explanation(ResetStep step, DeviceError error, const std::string& jo
 class Road {
  public:
   Road(ControllerSession& session, Reporter& reporter, std::string who)
-      : session_(session), reporter_(reporter), who_(std::move(who)) {}
+      : session_(session),
+        reporter_(reporter),
+        who_(std::move(who)),
+        events_(
+            reporter_, who_, session_.stop(),
+            [this] {
+              finish();
+              begin(ResetStep::ProgramImage);
+            },
+            [this](double fraction) { show_progress(fraction); }) {}
 
   asio::awaitable<ResetOutcome> walk() {
     const auto started = std::chrono::steady_clock::now();
     ResetOutcome outcome = co_await walk_steps();
+    outcome.read_backs = events_.read_backs();
     outcome.elapsed = std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - started);
     if (session_.stop().interrupted() && outcome.result != ResetResult::Done) {
-      outcome = {ResetResult::Interrupted, step_, std::nullopt, {}, outcome.elapsed};
+      outcome = {ResetResult::Interrupted, step_, std::nullopt, {}, outcome.elapsed, outcome.read_backs};
     }
     co_return outcome;
   }
@@ -71,7 +81,7 @@ class Road {
     // through the scope, without a line of its own.
     step_ = ResetStep::Finding;
     auto found = device::locate_device(session_.services().serial);
-    if (!found) co_return ResetOutcome{ResetResult::NoController, step_, DeviceError::NotFound, {}, {}};
+    if (!found) co_return ResetOutcome{ResetResult::NoController, step_, DeviceError::NotFound, {}, {}, {}};
 
     bool stranded = false;
     if (found->second.isDfu) {
@@ -92,33 +102,26 @@ class Road {
     if (!stranded && !co_await enter_boot_mode()) co_return stopped();
 
     begin(ResetStep::SetupImage);
-
-    RoadEvents events(
-        reporter_, who_, session_.stop(),
-        [this] {
-          finish();
-          begin(ResetStep::ProgramImage);
-        },
-        [this](double fraction) { show_progress(fraction); });
-    if (auto written = co_await device::install_setup(session_.services(), events); !written) {
+    if (auto written = co_await device::install_setup(session_.services(), events_); !written) {
       co_return failed(written.error());
     }
     finish();
 
     begin(ResetStep::StatusReports);
-    auto installed = co_await device::install_program(session_.services(), events);
+    auto installed = co_await device::install_program(session_.services(), events_);
     if (session_.stop().stopped()) co_return stopped();
     if (!installed) co_return failed(installed.error());
-    if (events.controller_lost()) {
+    if (events_.controller_lost()) {
       co_return ResetOutcome{
           ResetResult::Failed,
           step_,
           std::nullopt,
           "the controller did not come back after the program image (FirmwareInstallError)",
+          {},
           {}};
     }
     finish();
-    co_return ResetOutcome{ResetResult::Done, step_, std::nullopt, {}, {}};
+    co_return ResetOutcome{ResetResult::Done, step_, std::nullopt, {}, {}, {}};
   }
 
   // The 1200-baud touch, or two presses of the reset button when it fails;
@@ -168,11 +171,13 @@ class Road {
     // cannot: the DFU status and the address of a failed write, say.
     if (!told.empty() && error != DeviceError::InvalidHash) cause += ": " + told;
     if (const auto last = session_.trail().last(); !last.empty()) cause += "; last failure: " + last;
-    return {ResetResult::Failed, step_, error, std::move(cause), {}};
+    return {ResetResult::Failed, step_, error, std::move(cause), {}, {}};
   }
 
   // Stopped by Ctrl-C (walk() makes it Interrupted) or by an error report.
-  ResetOutcome stopped() { return {ResetResult::Failed, step_, std::nullopt, session_.stop().reason(), {}}; }
+  ResetOutcome stopped() {
+    return {ResetResult::Failed, step_, std::nullopt, session_.stop().reason(), {}, {}};
+  }
 
   void show_progress(double fraction) {
     fraction = std::min(1.0, fraction);
@@ -185,6 +190,7 @@ class Road {
   ControllerSession& session_;
   Reporter& reporter_;
   std::string who_;
+  RoadEvents events_;
   ResetStep step_ = ResetStep::Finding;
   int percent_shown_ = -1;
 };

@@ -31,6 +31,7 @@ ResetOutcome run_one(ControllerSession& session, const ConnectedController& cont
                ResetStep::Finding,
                std::nullopt,
                std::string("internal error: ") + error.what(),
+               {},
                {}};
   }
   if (session.stop().interrupted() && outcome.result != ResetResult::Done)
@@ -47,15 +48,16 @@ std::vector<ResetOutcome> run_resets(const ResetPlatform& platform, const ResetP
   for (const auto& reset : plan.together) planned.push_back(&reset);
   for (const auto& reset : plan.one_by_one) planned.push_back(&reset);
 
-  std::vector<std::unique_ptr<ControllerSession>> sessions;
-  for (const auto* reset : planned) {
-    sessions.push_back(std::make_unique<ControllerSession>(platform.serial, platform.usb, platform.clock,
-                                                           reset->scope, platform.resource_dir));
-  }
-  std::vector<ResetOutcome> outcomes(planned.size());
   const auto who = [&](std::size_t index) {
     return plan.name_each ? planned[index]->controller.port : std::string();
   };
+  std::vector<std::unique_ptr<ControllerSession>> sessions;
+  for (std::size_t i = 0; i < planned.size(); ++i) {
+    sessions.push_back(std::make_unique<ControllerSession>(
+        platform.serial, platform.usb, platform.clock, planned[i]->scope, platform.resource_dir,
+        platform.log != nullptr ? *platform.log : device::RunJournal::none(), who(i)));
+  }
+  std::vector<ResetOutcome> outcomes(planned.size());
 
   asio::io_context main_loop;
   InterruptWatch interrupts(main_loop, [&] {
@@ -71,7 +73,7 @@ std::vector<ResetOutcome> run_resets(const ResetPlatform& platform, const ResetP
     for (auto& thread : together) thread.join();
     for (std::size_t i = plan.together.size(); i < planned.size(); ++i) {
       if (sessions[i]->stop().interrupted()) {
-        outcomes[i] = {ResetResult::Interrupted, ResetStep::Finding, std::nullopt, "not started", {}};
+        outcomes[i] = {ResetResult::Interrupted, ResetStep::Finding, std::nullopt, "not started", {}, {}};
         reporter.finished(who(i), outcomes[i]);
         continue;
       }

@@ -8,6 +8,7 @@
 #include "cli/road/connected_controller.h"
 #include "cli/road/reset_road.h"
 #include "device/clock.h"
+#include "device/run_journal.h"
 #include "device/serial_port.h"
 #include "device/usb_backend.h"
 
@@ -19,6 +20,7 @@ struct ResetPlatform {
   device::UsbBackend& usb;
   device::Clock& clock;
   std::filesystem::path resource_dir;
+  device::RunJournal* log = nullptr;  // the run log, when there is one
 };
 
 // One controller to reset, and the part of the bus that is its own.

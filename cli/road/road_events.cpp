@@ -40,6 +40,8 @@ void RoadEvents::flash_progress(std::string_view image, const device::FlashProgr
       write_progress_(static_cast<double>(progress.done) / static_cast<double>(progress.total));
     }
     if (progress.phase != FlashPhase::Finish) return;
+    if (image == "setup") read_backs_.setup = progress.read_back;
+    if (image == "program") read_backs_.program = progress.read_back;
     // A written image that could not be read back is said so, with the reason.
     if (!progress.read_back || *progress.read_back == device::ReadBack::Verified) return;
     reporter_.note(who_, std::string(image) + " image " + std::string(device::describe(*progress.read_back)));

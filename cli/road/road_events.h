@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cli/output/reporter.h"
+#include "cli/road/reset_outcome.h"
 #include "cli/road/stop_switch.h"
 #include "device/device_events.h"
 
@@ -30,6 +31,8 @@ class RoadEvents final : public device::DeviceEvents {
   void flash_progress(std::string_view image, const device::FlashProgress& progress) noexcept override;
 
   bool controller_lost() const { return controller_lost_; }
+  // Each image's read-back as its download's last report told it.
+  ImageReadBacks read_backs() const { return read_backs_; }
 
  private:
   Reporter& reporter_;
@@ -39,6 +42,7 @@ class RoadEvents final : public device::DeviceEvents {
   std::function<void(double)> write_progress_;
   bool memory_ready_ = false;
   bool controller_lost_ = false;
+  ImageReadBacks read_backs_;
 };
 
 }  // namespace kelo::cli

@@ -37,6 +37,8 @@ TEST_P(ArgumentsAccept, AsTheyAreWritten) {
   EXPECT_EQ(options->help, expected.help);
   EXPECT_EQ(options->port, expected.port);
   EXPECT_EQ(options->resource_dir, expected.resource_dir);
+  EXPECT_EQ(options->watch, expected.watch);
+  EXPECT_EQ(options->report, expected.report);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -49,7 +51,10 @@ INSTANTIATE_TEST_SUITE_P(
                     Accepted{{"--list"}, {.list = true}},
                     Accepted{{"--list", "--json"}, {.list = true, .json = true}},
                     Accepted{{"-h"}, {.help = true}},
-                    Accepted{{"--help", "--all"}, {.all = true, .help = true}}));
+                    Accepted{{"--help", "--all"}, {.all = true, .help = true}},
+                    Accepted{{"--watch", "--yes", "--report", "line.jsonl"},
+                             {.watch = true, .yes = true, .report = "line.jsonl"}},
+                    Accepted{{"--all", "--report=r.jsonl"}, {.all = true, .report = "r.jsonl"}}));
 
 class ArgumentsRefuse : public testing::TestWithParam<std::vector<std::string>> {};
 
@@ -61,13 +66,15 @@ TEST_P(ArgumentsRefuse, WithAMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Wrong, ArgumentsRefuse,
-    testing::Values(std::vector<std::string>{"--port"}, std::vector<std::string>{"--port="},
-                    std::vector<std::string>{"--resources"},
-                    std::vector<std::string>{"--all", "--port", "COM3"},
-                    std::vector<std::string>{"--list", "--all"},
-                    std::vector<std::string>{"--list", "--port", "x"}, std::vector<std::string>{"--yes=no"},
-                    std::vector<std::string>{"--frobnicate"}, std::vector<std::string>{"/dev/ttyACM0"},
-                    std::vector<std::string>{"-x"}));
+    testing::Values(
+        std::vector<std::string>{"--port"}, std::vector<std::string>{"--port="},
+        std::vector<std::string>{"--resources"}, std::vector<std::string>{"--all", "--port", "COM3"},
+        std::vector<std::string>{"--list", "--all"}, std::vector<std::string>{"--list", "--port", "x"},
+        std::vector<std::string>{"--yes=no"}, std::vector<std::string>{"--frobnicate"},
+        std::vector<std::string>{"/dev/ttyACM0"}, std::vector<std::string>{"-x"},
+        std::vector<std::string>{"--watch", "--all"}, std::vector<std::string>{"--watch", "--port", "COM3"},
+        std::vector<std::string>{"--list", "--watch"}, std::vector<std::string>{"--report"},
+        std::vector<std::string>{"--list", "--report", "r"}, std::vector<std::string>{"--watch=1"}));
 
 }  // namespace
 }  // namespace kelo::cli

@@ -109,7 +109,7 @@ case "$scenario" in
     cp "$OUT" "$work/out.txt"; cat "$OUT"
     [ "$status" = 0 ] || fail "exit status $status, expected 0"
     expect_line "/dev/ttyACM3: the controller came back in its boot loader"
-    [ "$(grep -cE '^/dev/ttyACM[0-9]+ +[^ ]+ +done +[0-9.]+ s$' "$work/out.txt")" = 3 ] || fail "not three rows done"
+    [ "$(grep -cE '^1-[0-9]+ +/dev/ttyACM[0-9]+ +[^ ]+ +done +[0-9.]+ s$' "$work/out.txt")" = 3 ] || fail "not three rows done"
     for i in 1 2 3; do
       holds_program "$work/flash.bin.$i" || fail "controller $i: the flash does not hold firmware/program.bin"
     done
