@@ -10,7 +10,7 @@ inline constexpr int kExitDone = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitNoController = 3;
-inline constexpr int kExitNotConfirmed = 4;  // the person said no: nothing was changed
+inline constexpr int kExitNotConfirmed = 4;   // the person said no: nothing was changed
 inline constexpr int kExitInterrupted = 130;  // as a shell reports SIGINT
 
 // The exit status of a run: interrupted before anything else, then failed,

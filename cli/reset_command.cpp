@@ -8,6 +8,8 @@
 #include "cli/exit_status.h"
 #include "cli/output/json_lines.h"
 #include "cli/output/text_lines.h"
+#include "cli/road/bench_watch.h"
+#include "cli/terminal/interruptible.h"
 
 namespace kelo::cli {
 
@@ -103,6 +105,43 @@ std::vector<ResetSummary> summary_rows(const ResetPlan& plan, const std::vector<
   return rows;
 }
 
+// --watch: every controller plugged in, until Ctrl-C; then the table of
+// every reset of the run, and 130.
+int watch_bench(CommandContext& context) {
+  device::Clock& poll_clock = context.watch_clock != nullptr ? *context.watch_clock : context.platform.clock;
+  BenchWatch watch(context.platform, poll_clock, context.reporter);
+  context.reporter.note({}, "watching for controllers: each one plugged in is reset; Ctrl-C ends");
+  std::vector<ResetSummary> resets;
+  run_interruptible([&] { resets = watch.run(); }, [&] { watch.stop(); });
+  std::ranges::stable_sort(resets, [](const ResetSummary& left, const ResetSummary& right) {
+    return in_slot_order(left.controller, right.controller);
+  });
+  context.reporter.summary(resets);
+  return kExitInterrupted;
+}
+
+std::string confirmation_question(const CliOptions& options, const std::vector<ConnectedController>& chosen) {
+  if (options.watch) return "Erase every controller plugged in from now on and reset it, until Ctrl-C?";
+  if (chosen.size() == 1) return "Erase the controller on " + chosen.front().port + " and reset it?";
+  return "Erase all " + std::to_string(chosen.size()) + " controllers and reset them?";
+}
+
+// Asks before anything is erased, unless --yes: the exit status when the
+// reset is not to go on.
+std::optional<int> refusal(const CliOptions& options, const std::vector<ConnectedController>& chosen,
+                           CommandContext& context) {
+  if (options.yes) return std::nullopt;
+  if (!context.terminal.can_ask()) {
+    context.reporter.warning("refusing to erase without a confirmation: no terminal to ask on (add --yes)");
+    return kExitUsage;
+  }
+  if (!context.terminal.confirm(confirmation_question(options, chosen))) {
+    context.reporter.warning("not confirmed: nothing was changed");
+    return kExitNotConfirmed;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 int run_command(const CliOptions& options, CommandContext& context) {
@@ -131,6 +170,11 @@ int run_command(const CliOptions& options, CommandContext& context) {
 
   check_drivers(context);
 
+  if (options.watch) {
+    if (const auto status = refusal(options, {}, context)) return *status;
+    return watch_bench(context);
+  }
+
   context.reporter.step_started({}, ResetStep::Finding);
   auto chosen = listed_controllers(context.platform.serial);
   if (options.port) {
@@ -145,19 +189,7 @@ int run_command(const CliOptions& options, CommandContext& context) {
   context.reporter.controllers_found(chosen);
   context.reporter.step_done({}, ResetStep::Finding);
 
-  if (!options.yes) {
-    if (!context.terminal.can_ask()) {
-      context.reporter.warning("refusing to erase without a confirmation: no terminal to ask on (add --yes)");
-      return kExitUsage;
-    }
-    const std::string question =
-        chosen.size() == 1 ? "Erase the controller on " + chosen.front().port + " and reset it?"
-                           : "Erase all " + std::to_string(chosen.size()) + " controllers and reset them?";
-    if (!context.terminal.confirm(question)) {
-      context.reporter.warning("not confirmed: nothing was changed");
-      return kExitNotConfirmed;
-    }
-  }
+  if (const auto status = refusal(options, chosen, context)) return *status;
 
   const ResetPlan plan = plan_resets(options, chosen);
   const auto outcomes = run_resets(context.platform, plan, context.reporter);

@@ -17,6 +17,9 @@ struct CommandContext {
   Terminal& terminal;
   Reporter& reporter;
   std::FILE* out;  // where --list prints its table
+  // Paces --watch's looks at the listing: people plug controllers in in
+  // real time, whatever clock the resets keep to. Default: platform.clock.
+  device::Clock* watch_clock = nullptr;
 };
 
 // The whole of kelo-reset once its arguments are read: list, or check the

@@ -124,8 +124,15 @@ std::string json_summary(const std::vector<ResetSummary>& resets) {
     row.update(result_json(reset.outcome));
     list.push_back(row);
   }
+  ordered_json totals = ordered_json::object();
+  for (const auto result :
+       {ResetResult::Done, ResetResult::Failed, ResetResult::Interrupted, ResetResult::NoController}) {
+    totals[std::string(result_id(result))] = std::ranges::count_if(
+        resets, [&](const ResetSummary& reset) { return reset.outcome.result == result; });
+  }
   ordered_json object;
   object["summary"] = list;
+  object["totals"] = totals;
   return object.dump();
 }
 

@@ -130,6 +130,23 @@ std::vector<std::string> summary_table(const std::vector<ResetSummary>& resets) 
   return columns(rows);
 }
 
+std::string totals_line(const std::vector<ResetSummary>& resets) {
+  std::string line =
+      std::to_string(resets.size()) + (resets.size() == 1 ? " controller" : " controllers") + " reset";
+  const char* separator = ": ";
+  for (const auto& [result, word] :
+       {std::pair{ResetResult::Done, "done"}, std::pair{ResetResult::Failed, "failed"},
+        std::pair{ResetResult::Interrupted, "interrupted"},
+        std::pair{ResetResult::NoController, "not found"}}) {
+    const auto count = std::ranges::count_if(
+        resets, [&](const ResetSummary& reset) { return reset.outcome.result == result; });
+    if (count == 0) continue;
+    line += separator + std::to_string(count) + " " + word;
+    separator = ", ";
+  }
+  return line;
+}
+
 std::vector<std::string> controller_table(const std::vector<ConnectedController>& controllers) {
   std::vector<std::vector<std::string>> rows{{"PORT", "SERIAL", "MODE", "TYPE", "USB PATH"}};
   for (const auto& controller : controllers) {

@@ -29,6 +29,8 @@ std::string result_text(const ResetOutcome& outcome);
 // The closing table of a bench run: a header, then one row per reset, in
 // the order given.
 std::vector<std::string> summary_table(const std::vector<ResetSummary>& resets);
+// "4 controllers reset: 3 done, 1 failed"; only the results that occur.
+std::string totals_line(const std::vector<ResetSummary>& resets);
 // The table of --list.
 std::vector<std::string> controller_table(const std::vector<ConnectedController>& controllers);
 

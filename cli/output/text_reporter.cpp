@@ -84,6 +84,7 @@ void TextReporter::summary(const std::vector<ResetSummary>& resets) {
   std::lock_guard lock(mutex_);
   line("");
   for (const auto& row : summary_table(resets)) line(row);
+  line(totals_line(resets));
 }
 
 }  // namespace kelo::cli

@@ -1,46 +1,13 @@
 #include "cli/road/reset_scheduler.h"
 
-#include <asio/co_spawn.hpp>
-#include <asio/io_context.hpp>
-#include <asio/post.hpp>
-#include <asio/use_future.hpp>
-#include <exception>
 #include <memory>
 #include <thread>
 
 #include "cli/road/controller_session.h"
-#include "cli/terminal/interrupt_watch.h"
+#include "cli/road/single_reset.h"
+#include "cli/terminal/interruptible.h"
 
 namespace kelo::cli {
-
-namespace {
-
-// One reset on the calling thread, with an event loop of its own: the device
-// link blocks its thread during serial reads and USB transfers.
-ResetOutcome run_one(ControllerSession& session, const ConnectedController& controller, Reporter& reporter,
-                     const std::string& who) {
-  reporter.reset_started(who, controller);
-  ResetOutcome outcome;
-  try {
-    asio::io_context context;
-    auto result = asio::co_spawn(context, reset_controller(session, reporter, who), asio::use_future);
-    context.run();
-    outcome = result.get();
-  } catch (const std::exception& error) {
-    outcome = {ResetResult::Failed,
-               ResetStep::Finding,
-               std::nullopt,
-               std::string("internal error: ") + error.what(),
-               {},
-               {}};
-  }
-  if (session.stop().interrupted() && outcome.result != ResetResult::Done)
-    outcome.result = ResetResult::Interrupted;
-  reporter.finished(who, outcome);
-  return outcome;
-}
-
-}  // namespace
 
 std::vector<ResetOutcome> run_resets(const ResetPlatform& platform, const ResetPlan& plan,
                                      Reporter& reporter) {
@@ -59,30 +26,26 @@ std::vector<ResetOutcome> run_resets(const ResetPlatform& platform, const ResetP
   }
   std::vector<ResetOutcome> outcomes(planned.size());
 
-  asio::io_context main_loop;
-  InterruptWatch interrupts(main_loop, [&] {
-    for (auto& session : sessions) session->stop().interrupt();
-  });
-
-  std::thread driver([&] {
-    std::vector<std::thread> together;
-    for (std::size_t i = 0; i < plan.together.size(); ++i) {
-      together.emplace_back(
-          [&, i] { outcomes[i] = run_one(*sessions[i], planned[i]->controller, reporter, who(i)); });
-    }
-    for (auto& thread : together) thread.join();
-    for (std::size_t i = plan.together.size(); i < planned.size(); ++i) {
-      if (sessions[i]->stop().interrupted()) {
-        outcomes[i] = {ResetResult::Interrupted, ResetStep::Finding, std::nullopt, "not started", {}, {}};
-        reporter.finished(who(i), outcomes[i]);
-        continue;
-      }
-      outcomes[i] = run_one(*sessions[i], planned[i]->controller, reporter, who(i));
-    }
-    asio::post(main_loop, [&] { interrupts.cancel(); });
-  });
-  main_loop.run();
-  driver.join();
+  run_interruptible(
+      [&] {
+        std::vector<std::thread> together;
+        for (std::size_t i = 0; i < plan.together.size(); ++i) {
+          together.emplace_back(
+              [&, i] { outcomes[i] = run_reset(*sessions[i], planned[i]->controller, reporter, who(i)); });
+        }
+        for (auto& thread : together) thread.join();
+        for (std::size_t i = plan.together.size(); i < planned.size(); ++i) {
+          if (sessions[i]->stop().interrupted()) {
+            outcomes[i] = {ResetResult::Interrupted, ResetStep::Finding, std::nullopt, "not started", {}, {}};
+            reporter.finished(who(i), outcomes[i]);
+            continue;
+          }
+          outcomes[i] = run_reset(*sessions[i], planned[i]->controller, reporter, who(i));
+        }
+      },
+      [&] {
+        for (auto& session : sessions) session->stop().interrupt();
+      });
   return outcomes;
 }
 

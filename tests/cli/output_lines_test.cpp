@@ -81,6 +81,14 @@ TEST(SummaryTable, OneAlignedRowPerReset) {
                                    }));
 }
 
+TEST(SummaryTable, TotalsNameOnlyTheResultsThatOccur) {
+  const ResetSummary done{kNormal, {ResetResult::Done, ResetStep::ProgramImage, {}, {}, {}, {}}};
+  const ResetSummary failed{kBoot, {ResetResult::Failed, ResetStep::SetupImage, {}, {}, {}, {}}};
+  EXPECT_EQ(totals_line({}), "0 controllers reset");
+  EXPECT_EQ(totals_line({done}), "1 controller reset: 1 done");
+  EXPECT_EQ(totals_line({failed, done, done}), "3 controllers reset: 2 done, 1 failed");
+}
+
 TEST(SlotOrder, ByUsbPathWithItsNumbersAsNumbers) {
   const auto at = [](std::optional<std::string> path, std::string port = "p") {
     return ConnectedController{std::move(port), "-", false, device::DeviceType::Lumo, std::move(path)};
@@ -147,7 +155,8 @@ INSTANTIATE_TEST_SUITE_P(
         JsonCase{
             json_summary({{kNormal, {ResetResult::Interrupted, ResetStep::StatusReports, {}, {}, {}}}}),
             R"({"summary":[{"port":"/dev/ttyACM0","usbPath":"1-1","serial":"KELO-0001","result":"interrupted",)"
-            R"("step":"status-reports","error":null,"cause":null,"seconds":0.0}]})"}));
+            R"("step":"status-reports","error":null,"cause":null,"seconds":0.0}],)"
+            R"("totals":{"done":0,"failed":0,"interrupted":1,"no-controller":0}})"}));
 
 }  // namespace
 }  // namespace kelo::cli

@@ -8,7 +8,7 @@
 # SCENARIO: normal, boot, stranded, stranded-beside-two, no-upload,
 # silent-write-fault, touch-fails,
 # memory-error, no-return, interrupt, list-and-usage, all-three,
-# setup-cut-short. RESOURCE_DIR is the folder beside the executable, whose
+# setup-cut-short, watch. RESOURCE_DIR is the folder beside the executable, whose
 # firmware/ holds the images and their SHA256SUMS. Where the reset needs the user (a press of the
 # reset button), the script acts as the user through kelo-sim's control FIFO
 # once kelo-reset asks for it.
@@ -216,6 +216,61 @@ SCRIPT
     for i in 1 2 3; do
       holds_program "$work/flash.bin.$i" || fail "controller $i: the flash does not hold firmware/program.bin"
     done
+    ;;
+  watch)
+    # A station: three controllers plugged in are reset at once; one
+    # unplugged and plugged back is reset again, the others are not; Ctrl-C
+    # ends it with 130 and the totals, and the report holds four complete
+    # records. The run log of the same run is in the user's log folder.
+    cat > "$work/station.sh" <<'SCRIPT'
+#!/usr/bin/env bash
+"$KELO_RESET" --watch --yes --report "$REPORT" --resources "$RESOURCES" > "$OUT" 2>&1 &
+pid=$!
+done_count() { grep -c "reset done in" "$OUT" 2>/dev/null; }
+until_done() {  # COUNT
+  for _ in $(seq 1 900); do
+    [ "$(done_count)" -ge "$1" ] && return 0
+    kill -0 "$pid" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+until_done 3 || { kill -INT "$pid"; wait "$pid"; exit 90; }
+echo "controller 2 unplug" > "$KELO_SIM_CONTROL"
+sleep 1
+echo "controller 2 plug" > "$KELO_SIM_CONTROL"
+until_done 4 || { kill -INT "$pid"; wait "$pid"; exit 91; }
+sleep 1  # nothing else is reset meanwhile
+kill -INT "$pid"
+wait "$pid"
+SCRIPT
+    chmod +x "$work/station.sh"
+    export REPORT="$work/report.jsonl" XDG_STATE_HOME="$work/state"
+    sim --scenario normal --controllers 3 --flash-dump "$work/flash.bin" -- "$work/station.sh"
+    cp "$OUT" "$work/out.txt"; cat "$OUT"
+    [ "$status" = 130 ] || fail "exit status $status, expected 130"
+    [ "$(grep -c "reset done in" "$work/out.txt")" = 4 ] || fail "not four resets done"
+    expect_line "4 controllers reset: 4 done"
+    [ "$(grep -c '^1-2 ' "$work/out.txt")" = 2 ] || fail "the replugged controller is not in the table twice"
+    python3 - "$REPORT" <<'PY' || fail "the report does not hold four complete records"
+import json, sys
+records = [json.loads(line) for line in open(sys.argv[1])]
+assert len(records) == 4, len(records)
+keys = {"serial", "model", "usbPath", "port", "started", "finished", "result", "error", "cause", "verified",
+        "setupSha256", "programSha256"}
+for record in records:
+    assert keys <= record.keys(), record
+    assert record["result"] == "done" and record["verified"] is True, record
+    assert len(record["setupSha256"]) == 64 and record["started"].endswith("Z"), record
+assert sorted(r["usbPath"] for r in records) == ["1-1", "1-2", "1-2", "1-3"], records
+PY
+    for i in 1 2 3; do
+      holds_program "$work/flash.bin.$i" || fail "controller $i: the flash does not hold firmware/program.bin"
+    done
+    log=$(ls "$work/state/kelo-factory-reset/logs/"run-*.log) || fail "no run log"
+    grep -q "start: kelo-reset .* --watch" "$log" || fail "the run log does not start with the command"
+    grep -q "result: /dev/ttyACM[0-9]*: reset done" "$log" || fail "the run log has no result"
+    grep -q "end: exit status 130" "$log" || fail "the run log does not end with the exit status"
     ;;
   setup-cut-short)
     # A setup image cut short beside the list of the shipped ones: refused
