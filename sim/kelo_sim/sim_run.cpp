@@ -53,6 +53,21 @@ int poll_timeout(Emulator& emulator, device::Clock& clock) {
   return static_cast<int>(std::clamp<long long>(wait, 0, 60'000));
 }
 
+// "<controller from 1> <seconds on the steady clock> <what>" a line.
+bool write_event_log(const std::filesystem::path& path, Emulator& emulator, int controllers) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  for (int i = 0; i < controllers; ++i) {
+    for (const auto& event : emulator.controller(static_cast<std::size_t>(i)).log().events) {
+      const auto since_epoch = std::chrono::duration<double>(event.at.time_since_epoch()).count();
+      char seconds[32];
+      std::snprintf(seconds, sizeof seconds, "%.6f", since_epoch);
+      file << (i + 1) << ' ' << seconds << ' ' << event.what << '\n';
+    }
+  }
+  file.flush();
+  return static_cast<bool>(file);
+}
+
 bool write_flash_dump(const std::filesystem::path& path, const std::vector<std::uint8_t>& flash) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(flash.data()), static_cast<std::streamsize>(flash.size()));
@@ -209,6 +224,14 @@ int run_testbed(const Options& options, const std::vector<const Scenario*>& scen
         say("cannot write the flash dump " + path.string());
         if (status == 0) status = kOwnFailure;
       }
+    }
+  }
+  // KELO_SIM_EVENT_LOG: each controller's own story with its times, for
+  // benches that time what the program under test did when.
+  if (const char* events = std::getenv("KELO_SIM_EVENT_LOG"); events != nullptr && *events != '\0') {
+    if (!write_event_log(events, emulator, options.controllers)) {
+      say(std::string("cannot write the event log ") + events);
+      if (status == 0) status = kOwnFailure;
     }
   }
   g_object_unref(testbed);

@@ -78,7 +78,10 @@ std::string root_hub_description() {
       "A: dev=189:0\nA: bConfigurationValue=1\nA: bNumConfigurations=1\nA: bDeviceClass=09\n"
       "H: "
       "descriptors=12010002090001406B1D020006060302010109021900010100E0000904000001090000000705810304000C\n\n"
-      "P: %s\nE: DRIVER=xhci_hcd\nE: SUBSYSTEM=pci\nE: PCI_CLASS=C0330\nA: class=0x0c0330\n\n",
+      "P: %s\nE: DRIVER=xhci_hcd\nE: SUBSYSTEM=pci\nE: PCI_CLASS=C0330\nA: class=0x0c0330\n\n"
+      // A machine's first virtual console: its tty class is there with no
+      // controller plugged in, as on every Linux machine.
+      "P: /devices/virtual/tty/tty0\nE: SUBSYSTEM=tty\nE: DEVNAME=/dev/tty0\nA: dev=4:0\n\n",
       kHostController, kHostController);
 }
 
