@@ -8,7 +8,7 @@
 # SCENARIO: normal, boot, stranded, stranded-beside-two, no-upload,
 # silent-write-fault, touch-fails,
 # memory-error, no-return, interrupt, list-and-usage, all-three,
-# setup-cut-short, watch. RESOURCE_DIR is the folder beside the executable, whose
+# setup-cut-short, watch, watch-stranded. RESOURCE_DIR is the folder beside the executable, whose
 # firmware/ holds the images and their SHA256SUMS. Where the reset needs the user (a press of the
 # reset button), the script acts as the user through kelo-sim's control FIFO
 # once kelo-reset asks for it.
@@ -271,6 +271,34 @@ PY
     grep -q "start: kelo-reset .* --watch" "$log" || fail "the run log does not start with the command"
     grep -q "result: /dev/ttyACM[0-9]*: reset done" "$log" || fail "the run log has no result"
     grep -q "end: exit status 130" "$log" || fail "the run log does not end with the exit status"
+    ;;
+  watch-stranded)
+    # A controller plugged in with nothing valid to start is reset like any
+    # other: one press, then the setup image written directly.
+    cat > "$work/station.sh" <<'SCRIPT'
+#!/usr/bin/env bash
+"$KELO_RESET" --watch --yes --resources "$RESOURCES" > "$OUT" 2>&1 &
+pid=$!
+pressed=0
+for _ in $(seq 1 900); do
+  if [ "$pressed" = 0 ] && grep -qF "press its reset button once" "$OUT"; then
+    echo "press-reset 1" > "$KELO_SIM_CONTROL"
+    pressed=1
+  fi
+  grep -qF "reset done in" "$OUT" && break
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill -INT "$pid"
+wait "$pid"
+SCRIPT
+    chmod +x "$work/station.sh"
+    sim --scenario stranded --flash-dump "$work/flash.bin" -- "$work/station.sh"
+    cp "$OUT" "$work/out.txt"; cat "$OUT"
+    [ "$status" = 130 ] || fail "exit status $status, expected 130"
+    expect_line "the controller came back in its boot loader"
+    expect_line "1 controller reset: 1 done"
+    holds_program "$work/flash.bin" || fail "the flash does not hold firmware/program.bin"
     ;;
   setup-cut-short)
     # A setup image cut short beside the list of the shipped ones: refused
