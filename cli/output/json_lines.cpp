@@ -4,21 +4,19 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "cli/output/json_values.h"
+
 namespace kelo::cli {
 
 namespace {
 
 using nlohmann::ordered_json;
 
-ordered_json usb_path_json(const std::optional<std::string>& usb_path) {
-  return usb_path ? ordered_json(*usb_path) : ordered_json(nullptr);
-}
-
 ordered_json led_by(const LineOwner& owner) {
   ordered_json object = ordered_json::object();
   if (owner.port.empty()) return object;
   object["port"] = owner.port;
-  object["usbPath"] = usb_path_json(owner.usb_path);
+  object["usbPath"] = text_or_null(owner.usb_path);
   return object;
 }
 
@@ -28,7 +26,7 @@ ordered_json controller_json(const ConnectedController& controller) {
   object["serial"] = controller.serial;
   object["mode"] = controller.boot_mode ? "boot" : "normal";
   object["type"] = device::to_string(controller.type);
-  object["usbPath"] = usb_path_json(controller.usb_path);
+  object["usbPath"] = text_or_null(controller.usb_path);
   return object;
 }
 
@@ -36,8 +34,8 @@ ordered_json result_json(const ResetOutcome& outcome) {
   ordered_json object;
   object["result"] = result_id(outcome.result);
   object["step"] = step_id(outcome.step);
-  object["error"] = outcome.error ? ordered_json(device::to_string(*outcome.error)) : ordered_json(nullptr);
-  object["cause"] = outcome.cause.empty() ? ordered_json(nullptr) : ordered_json(outcome.cause);
+  object["error"] = error_or_null(outcome.error);
+  object["cause"] = cause_or_null(outcome.cause);
   object["seconds"] = std::round(static_cast<double>(outcome.elapsed.count()) / 100.0) / 10.0;
   return object;
 }
@@ -119,7 +117,7 @@ std::string json_summary(const std::vector<ResetSummary>& resets) {
   for (const auto& reset : resets) {
     ordered_json row;
     row["port"] = reset.controller.port;
-    row["usbPath"] = usb_path_json(reset.controller.usb_path);
+    row["usbPath"] = text_or_null(reset.controller.usb_path);
     row["serial"] = reset.controller.serial;
     row.update(result_json(reset.outcome));
     list.push_back(row);

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli/output/json_values.h"
+
 #include "cli/output/json_lines.h"
 #include "host/log/run_log.h"
 
@@ -10,10 +12,6 @@ namespace kelo::cli {
 namespace {
 
 using nlohmann::ordered_json;
-
-ordered_json optional_text(const std::optional<std::string>& text) {
-  return text ? ordered_json(*text) : ordered_json(nullptr);
-}
 
 ordered_json verified_of(const ResetOutcome& outcome) {
   const auto& read_backs = outcome.read_backs;
@@ -42,18 +40,17 @@ std::string record_line(const ResetRecord& record) {
   ordered_json object;
   object["serial"] = controller.serial;
   object["model"] = "Kelo " + std::string(device::to_string(controller.type));
-  object["usbPath"] = optional_text(controller.usb_path);
+  object["usbPath"] = text_or_null(controller.usb_path);
   object["port"] = controller.port;
   object["started"] = host::utc_timestamp(record.started);
   object["finished"] = host::utc_timestamp(record.finished);
   object["result"] = outcome.result == ResetResult::Done ? "done" : "failed";
-  object["error"] = outcome.error ? ordered_json(device::to_string(*outcome.error)) : ordered_json(nullptr);
+  object["error"] = error_or_null(outcome.error);
   object["step"] = step_id(outcome.step);
-  const auto cause = cause_of(outcome);
-  object["cause"] = cause.empty() ? ordered_json(nullptr) : ordered_json(cause);
+  object["cause"] = cause_or_null(cause_of(outcome));
   object["verified"] = verified_of(outcome);
-  object["setupSha256"] = optional_text(record.images.setup);
-  object["programSha256"] = optional_text(record.images.program);
+  object["setupSha256"] = text_or_null(record.images.setup);
+  object["programSha256"] = text_or_null(record.images.program);
   object["seconds"] = static_cast<double>(outcome.elapsed.count()) / 1000.0;
   return object.dump();
 }
