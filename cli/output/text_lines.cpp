@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "cli/output/text_columns.h"
 #include "device/printable_text.h"
 
 namespace kelo::cli {
@@ -22,25 +23,6 @@ std::string mode_text(bool boot_mode) { return boot_mode ? "boot mode" : "normal
 // shown without the control characters it may carry.
 std::string serial_text(const ConnectedController& controller) {
   return device::printable_text(controller.serial);
-}
-
-// Rows of cells as columns, each as wide as its widest cell, two spaces apart.
-std::vector<std::string> columns(const std::vector<std::vector<std::string>>& rows) {
-  std::vector<std::size_t> widths;
-  for (const auto& row : rows) {
-    widths.resize(std::max(widths.size(), row.size()));
-    for (std::size_t i = 0; i < row.size(); ++i) widths[i] = std::max(widths[i], row[i].size());
-  }
-  std::vector<std::string> lines;
-  for (const auto& row : rows) {
-    std::string line;
-    for (std::size_t i = 0; i < row.size(); ++i) {
-      line += row[i];
-      if (i + 1 < row.size()) line += std::string(widths[i] - row[i].size() + 2, ' ');
-    }
-    lines.push_back(line);
-  }
-  return lines;
 }
 
 }  // namespace
@@ -127,7 +109,7 @@ std::vector<std::string> summary_table(const std::vector<ResetSummary>& resets) 
                     serial_text(reset.controller), result_text(reset.outcome),
                     seconds_text(reset.outcome.elapsed)});
   }
-  return columns(rows);
+  return aligned_columns(rows);
 }
 
 std::string totals_line(const std::vector<ResetSummary>& resets) {
@@ -153,7 +135,7 @@ std::vector<std::string> controller_table(const std::vector<ConnectedController>
     rows.push_back({controller.port, serial_text(controller), controller.boot_mode ? "boot" : "normal",
                     std::string(device::to_string(controller.type)), controller.usb_path.value_or("?")});
   }
-  return columns(rows);
+  return aligned_columns(rows);
 }
 
 }  // namespace kelo::cli

@@ -16,13 +16,17 @@ DeviceInfo describe(const SerialPortInfo& port, const UsbIdentity& identity) {
 }
 
 std::optional<std::pair<DeviceInfo, DevicePort>> controller_of(const SerialPortInfo& port) {
-  if (!port.usb) return std::nullopt;
-  auto identity = find_controller_identity(port.vendor_id, port.product_id);
+  auto identity = controller_identity_of(port);
   if (!identity) return std::nullopt;
   return std::pair{describe(port, *identity), DevicePort{port.name, identity->boot_mode, port.usb_path}};
 }
 
 }  // namespace
+
+std::optional<UsbIdentity> controller_identity_of(const SerialPortInfo& port) {
+  if (!port.usb) return std::nullopt;
+  return find_controller_identity(port.vendor_id, port.product_id);
+}
 
 std::optional<std::pair<DeviceInfo, DevicePort>> locate_device(SerialBackend& serial) {
   auto ports = serial.list_ports();

@@ -6,8 +6,13 @@
 
 #include "device/device_records.h"
 #include "device/serial_port.h"
+#include "device/usb_identity.h"
 
 namespace kelo::device {
+
+// The controller identity a port of the listing carries (a USB port with one
+// of the controller's vendor and product IDs); nothing for any other port.
+std::optional<UsbIdentity> controller_identity_of(const SerialPortInfo& port);
 
 // The first controller port of the listing, in either mode. A listing that
 // cannot be made counts as a listing without a controller.
