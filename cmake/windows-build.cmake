@@ -1,6 +1,9 @@
 # Windows: the executable's own resources and the system libraries that the
 # driver operations use. Included at the end of the top-level CMakeLists.
 target_link_libraries(kelo_platform PUBLIC ole32 shell32 uuid)
+# kelo-reset --diagnose: the drivers bound to the controller's device nodes
+# (SetupAPI; its CM_ functions come from setupapi.dll too, a known DLL).
+target_link_libraries(kelo_platform PUBLIC setupapi)
 
 set(KELO_WINDOWS_RESOURCES ${CMAKE_SOURCE_DIR}/resources/windows)
 target_sources(kelo-factory-reset PRIVATE ${KELO_WINDOWS_RESOURCES}/kelo-factory-reset.rc)
