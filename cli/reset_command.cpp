@@ -4,6 +4,7 @@
 #include <set>
 #include <system_error>
 
+#include "cli/diagnose/diagnose_command.h"
 #include "cli/drivers/driver_hint.h"
 #include "cli/exit_status.h"
 #include "cli/output/json_lines.h"
@@ -145,6 +146,7 @@ std::optional<int> refusal(const CliOptions& options, const std::vector<Connecte
 }  // namespace
 
 int run_command(const CliOptions& options, CommandContext& context) {
+  if (options.diagnose) return run_diagnose_command(options.json, context);
   if (options.list) {
     const auto controllers = listed_controllers(context.platform.serial);
     if (options.json) {

@@ -32,6 +32,8 @@ std::expected<CliOptions, std::string> parse_arguments(std::span<const std::stri
       taken = flag(options.watch);
     } else if (argument == "--list") {
       taken = flag(options.list);
+    } else if (argument == "--diagnose") {
+      taken = flag(options.diagnose);
     } else if (argument == "--yes" || argument == "-y") {
       taken = flag(options.yes);
     } else if (argument == "--json") {
@@ -62,6 +64,10 @@ std::expected<CliOptions, std::string> parse_arguments(std::span<const std::stri
   if (options.list && (options.all || options.port || options.watch || options.report)) {
     return std::unexpected(std::string("--list stands alone (with --json at most)"));
   }
+  if (options.diagnose && (options.all || options.port || options.watch || options.list || options.yes ||
+                           options.resource_dir || options.report)) {
+    return std::unexpected(std::string("--diagnose stands alone (with --json at most)"));
+  }
   return options;
 }
 
@@ -69,11 +75,14 @@ const char* usage_text() {
   return "usage: kelo-reset [--port NAME | --all | --watch] [--yes] [--json] [--report FILE] [--resources "
          "DIR]\n"
          "       kelo-reset --list [--json]\n"
+         "       kelo-reset --diagnose [--json]\n"
          "Returns KELO Vostrel controllers to their factory state over USB.\n"
          "  --port NAME      the controller on serial port NAME (default: the first one found)\n"
          "  --all            every connected controller at once, then a table of the results\n"
          "  --watch          keep running: reset each controller as it is plugged in, until Ctrl-C\n"
          "  --list           list the connected controllers and their modes\n"
+         "  --diagnose       tell what the tool sees (ports, USB devices, driver check, run logs), changing\n"
+         "                   nothing and opening no port or device; for a support request\n"
          "  --yes, -y        erase without asking (needed when there is no terminal to ask on)\n"
          "  --json           one JSON object per line instead of text\n"
          "  --report FILE    append one JSON record per controller reset to FILE\n"

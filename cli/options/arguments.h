@@ -10,11 +10,12 @@ namespace kelo::cli {
 
 // What the command line asks for.
 struct CliOptions {
-  bool all = false;    // --all: every connected controller at once
-  bool watch = false;  // --watch: every controller plugged in, until Ctrl-C
-  bool list = false;   // --list: only list the controllers
-  bool yes = false;    // --yes: no confirmation question
-  bool json = false;   // --json: one JSON object per line
+  bool all = false;       // --all: every connected controller at once
+  bool watch = false;     // --watch: every controller plugged in, until Ctrl-C
+  bool list = false;      // --list: only list the controllers
+  bool diagnose = false;  // --diagnose: only tell what the tool sees
+  bool yes = false;       // --yes: no confirmation question
+  bool json = false;      // --json: one JSON object per line
   bool help = false;
   std::optional<std::string> port;                    // --port NAME
   std::optional<std::filesystem::path> resource_dir;  // --resources DIR (holds firmware/)

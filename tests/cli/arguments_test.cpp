@@ -14,7 +14,8 @@ std::expected<CliOptions, std::string> parse(std::vector<std::string> arguments)
 TEST(Arguments, NoneResetTheFirstControllerAfterAsking) {
   const auto options = parse({});
   ASSERT_TRUE(options) << options.error();
-  EXPECT_FALSE(options->all || options->list || options->yes || options->json || options->help);
+  EXPECT_FALSE(options->all || options->list || options->diagnose || options->yes || options->json ||
+               options->help);
   EXPECT_FALSE(options->port);
   EXPECT_FALSE(options->resource_dir);
 }
@@ -32,6 +33,7 @@ TEST_P(ArgumentsAccept, AsTheyAreWritten) {
   const CliOptions& expected = GetParam().expected;
   EXPECT_EQ(options->all, expected.all);
   EXPECT_EQ(options->list, expected.list);
+  EXPECT_EQ(options->diagnose, expected.diagnose);
   EXPECT_EQ(options->yes, expected.yes);
   EXPECT_EQ(options->json, expected.json);
   EXPECT_EQ(options->help, expected.help);
@@ -50,6 +52,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Accepted{{"--resources=res", "--all"}, {.all = true, .resource_dir = "res"}},
                     Accepted{{"--list"}, {.list = true}},
                     Accepted{{"--list", "--json"}, {.list = true, .json = true}},
+                    Accepted{{"--diagnose"}, {.diagnose = true}},
+                    Accepted{{"--json", "--diagnose"}, {.diagnose = true, .json = true}},
                     Accepted{{"-h"}, {.help = true}},
                     Accepted{{"--help", "--all"}, {.all = true, .help = true}},
                     Accepted{{"--watch", "--yes", "--report", "line.jsonl"},
@@ -74,7 +78,14 @@ INSTANTIATE_TEST_SUITE_P(
         std::vector<std::string>{"/dev/ttyACM0"}, std::vector<std::string>{"-x"},
         std::vector<std::string>{"--watch", "--all"}, std::vector<std::string>{"--watch", "--port", "COM3"},
         std::vector<std::string>{"--list", "--watch"}, std::vector<std::string>{"--report"},
-        std::vector<std::string>{"--list", "--report", "r"}, std::vector<std::string>{"--watch=1"}));
+        std::vector<std::string>{"--list", "--report", "r"}, std::vector<std::string>{"--watch=1"},
+        std::vector<std::string>{"--diagnose", "--list"}, std::vector<std::string>{"--diagnose", "--all"},
+        std::vector<std::string>{"--port", "COM3", "--diagnose"},
+        std::vector<std::string>{"--diagnose", "--yes"},
+        std::vector<std::string>{"--diagnose", "--resources", "res"},
+        std::vector<std::string>{"--diagnose", "--watch"},
+        std::vector<std::string>{"--diagnose", "--report", "r"},
+        std::vector<std::string>{"--diagnose=text"}));
 
 }  // namespace
 }  // namespace kelo::cli
