@@ -8,7 +8,7 @@
 # SCENARIO: normal, boot, stranded, stranded-beside-two, no-upload,
 # silent-write-fault, touch-fails,
 # memory-error, no-return, interrupt, list-and-usage, all-three,
-# setup-cut-short, watch, watch-stranded. RESOURCE_DIR is the folder beside the executable, whose
+# setup-cut-short, watch, watch-stranded, diagnose. RESOURCE_DIR is the folder beside the executable, whose
 # firmware/ holds the images and their SHA256SUMS. Where the reset needs the user (a press of the
 # reset button), the script acts as the user through kelo-sim's control FIFO
 # once kelo-reset asks for it.
@@ -313,6 +313,41 @@ SCRIPT
       fail "the last line names neither InvalidHash nor firmware/setup.bin: $last"
     ! grep -qF "[setup image] 25%" "$work/out.txt" || fail "the image was written"
     cmp -s "$work/untouched.bin" "$work/flash.bin" || fail "the flash changed"
+    ;;
+  diagnose)
+    # What the tool sees, through the real libserialport and libusb: both
+    # controllers' ports with VID, PID, serial number and USB path, their
+    # USB devices, the driver check; nothing opened, no flash changed.
+    sim --scenario normal --controllers 2 --flash-dump "$work/untouched.bin" -- true
+    sim --scenario normal --controllers 2 --flash-dump "$work/flash.bin" -- "$kelo_reset" --diagnose
+    [ "$status" = 0 ] || fail "--diagnose: exit status $status, expected 0"
+    expect_line "Serial ports:"
+    grep -qE '^  /dev/ttyACM[0-9]+ +2341 +0064 +KV-000001 +1-1 +normal mode \(Lumo\)$' "$work/out.txt" ||
+      fail "--diagnose: no row for the first controller's port"
+    grep -qE '^  /dev/ttyACM[0-9]+ +2341 +0064 +KV-000002 +1-2 +normal mode \(Lumo\)$' "$work/out.txt" ||
+      fail "--diagnose: no row for the second controller's port"
+    grep -qE '^  1-1 +2341 +0064 +normal mode \(Lumo\)$' "$work/out.txt" || fail "--diagnose: no USB device at 1-1"
+    grep -qE '^  1-2 +2341 +0064 +normal mode \(Lumo\)$' "$work/out.txt" || fail "--diagnose: no USB device at 1-2"
+    grep -qE '^Driver check: (installed|missing)$' "$work/out.txt" || fail "--diagnose: no driver check answer"
+    expect_line "Run logs: "
+    for i in 1 2; do
+      cmp -s "$work/untouched.bin.$i" "$work/flash.bin.$i" || fail "--diagnose: controller $i's flash changed"
+    done
+    sim --scenario normal,boot --controllers 2 -- "$kelo_reset" --diagnose --json
+    [ "$status" = 0 ] || fail "--diagnose --json: exit status $status, expected 0"
+    python3 -c '
+import json, sys
+report = json.loads(open(sys.argv[1]).read())
+for member in ("system", "serialPorts", "usbDevices", "driverCheck", "webView2Runtime", "logFolder", "errors"):
+    assert member in report, "no member " + member
+ports = {port["usbPath"]: port for port in report["serialPorts"]}
+assert ports["1-1"]["vid"] == "2341" and ports["1-1"]["pid"] == "0064", ports
+assert ports["1-1"]["serial"] == "KV-000001" and ports["1-1"]["controller"]["mode"] == "normal", ports
+assert ports["1-2"]["pid"] == "0364" and ports["1-2"]["controller"]["mode"] == "boot", ports
+modes = sorted((device["usbPath"], device["mode"]) for device in report["usbDevices"])
+assert modes == [("1-1", "normal"), ("1-2", "boot")], modes
+assert report["errors"] == {}, report["errors"]
+' "$work/out.txt" || fail "--diagnose --json: not the report expected"
     ;;
   *)
     echo "no scenario $scenario" >&2
