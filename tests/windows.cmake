@@ -84,10 +84,12 @@ set_tests_properties(windows_fatal_start PROPERTIES LABELS unit)
 
 # kelo-reset.exe starts as a console program and answers its usage cases;
 # its driver check runs the fake pnputil put into the prefix's system folder.
+# --diagnose says what it sees there; one case registers a WebView2 Runtime
+# for the user, so it runs alone: the window's start test must not see it.
 add_test(NAME windows_kelo_reset_start
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/kelo_reset_start_test.sh $<TARGET_FILE:kelo-reset>
           ${CMAKE_BINARY_DIR}/wine-run.sh $<TARGET_FILE:fake_pnputil> ${KELO_WINE_PREFIX})
-set_tests_properties(windows_kelo_reset_start PROPERTIES LABELS unit)
+set_tests_properties(windows_kelo_reset_start PROPERTIES LABELS unit RUN_SERIAL TRUE)
 
 # The programs that ship import only DLLs the system takes from its own
 # folder, never one a copy beside the program could stand in for.

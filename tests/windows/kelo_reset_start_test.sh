@@ -4,7 +4,9 @@
 # statuses: under Wine no controller is ever connected. A reset runs the
 # driver check first, with the system folder's pnputil.exe; Wine has none,
 # so the fake one of the driver tests stands in for it there, giving the
-# answer of each case.
+# answer of each case. --diagnose says what it cannot see there: no
+# controller's USB device, no WebView2 Runtime (until the case that
+# registers one for the user, as its installer does, and takes it away again).
 #   kelo_reset_start_test.sh <kelo-reset.exe> <wine-run.sh> <fake pnputil.exe> <Wine prefix>
 set -uo pipefail
 program=$1
@@ -18,12 +20,19 @@ backup=$(mktemp -d)
 for file in pnputil.exe stdout.bin stderr.bin exit-code.txt; do
   [ -e "$system32/$file" ] && cp -p "$system32/$file" "$backup/"
 done
+# The runtime's per-user client key; the prefix has none of its own.
+web_view2_client='HKCU\Software\Microsoft\EdgeUpdate\Clients\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}'
+if "$wine_run" reg query 'HKCU\Software\Microsoft\EdgeUpdate' >/dev/null 2>&1; then
+  echo "FAILED: the Wine prefix has a WebView2 Runtime's EdgeUpdate key already; this test needs one without"
+  exit 1
+fi
 restore() {
   for file in pnputil.exe stdout.bin stderr.bin exit-code.txt; do
     rm -f "$system32/$file"
     [ -e "$backup/$file" ] && cp -p "$backup/$file" "$system32/"
   done
   rm -rf "$backup"
+  "$wine_run" reg delete 'HKCU\Software\Microsoft\EdgeUpdate' /f >/dev/null 2>&1
 }
 trap restore EXIT
 
@@ -69,5 +78,43 @@ expect "without the driver package the check says how to install it" 3 \
   '*warning: the controller'"'"'s WinUSB driver package (mimsy.inf) is not in the driver store*pnputil.exe" /add-driver "*mimsy.inf" /install*[[]driver check[]] done*no controller found*' --yes
 answer_driver_check "$listing" 1
 expect "a pnputil that fails is reported" 3 "*warning: the driver check failed: pnputil error*no controller found*" --yes
+
+# --diagnose changes nothing, opens nothing and exits 0 with what it saw.
+# Wine has no pnputil of its own (the fake is in place from here on).
+rm -f "$system32/pnputil.exe"
+expect "--diagnose says what it cannot see under Wine" 0 \
+  "System: Windows *Serial ports*USB devices: none with a controller's identity*Driver check: cannot be run: *WebView2 Runtime: not installed (the window needs it: *)*Run logs: "'?:\\*\\KELO Vostrel Factory Reset\\logs*' \
+  --diagnose
+answer_driver_check $'Original Name:      fakepad.inf\r\n' 0
+expect "--diagnose names the missing driver package and how to install it" 0 \
+  "*Driver check: missing*pnputil.exe\" /add-driver \"*mimsy.inf\" /install*WebView2 Runtime:*" --diagnose
+answer_driver_check "$listing" 0
+"$wine_run" reg add "$web_view2_client" /v pv /t REG_SZ /d 120.0.2210.91 /f >/dev/null 2>&1
+expect "--diagnose reads the WebView2 Runtime's version off the registry" 0 \
+  "*Driver check: installed*WebView2 Runtime: 120.0.2210.91*" --diagnose
+"$wine_run" reg add "$web_view2_client" /v pv /t REG_SZ /d 0.0.0.0 /f >/dev/null 2>&1
+expect "--diagnose takes the version an uninstalled runtime leaves for none" 0 \
+  "*WebView2 Runtime: not installed*" --diagnose
+"$wine_run" reg delete 'HKCU\Software\Microsoft\EdgeUpdate' /f >/dev/null 2>&1
+
+output=$(timeout 120 "$wine_run" "$program" --diagnose --json 2>&1)
+status=$?
+if [ "$status" -eq 0 ] && python3 -c '
+import json, sys
+report = json.loads(sys.argv[1])
+assert report["system"].startswith("Windows"), report["system"]
+assert isinstance(report["serialPorts"], list), report
+assert report["usbDevices"] == [], report["usbDevices"]
+assert report["driverCheck"] == {"installed": True, "hint": None}, report["driverCheck"]
+assert report["pageEngine"] == "WebView2", report
+assert report["webView2Runtime"] == {"installed": False, "version": None}, report["webView2Runtime"]
+assert report["logFolder"].endswith("\\KELO Vostrel Factory Reset\\logs"), report["logFolder"]
+assert report["errors"] == {}, report["errors"]
+' "$output"; then
+  echo "ok: --diagnose --json is one object with what Wine shows"
+else
+  echo "FAILED: --diagnose --json (status $status): $output"
+  failures=$((failures + 1))
+fi
 
 exit $((failures > 0))
