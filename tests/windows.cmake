@@ -1,5 +1,5 @@
 # Windows-only tests, run under Wine: the driver operations against fake
-# pnputil and dpinst programs, the executable, its resources and what ships
+# pnputil and dpinst programs, the drivers bound to device nodes, the executable, its resources and what ships
 # beside it, the locale, and the WebView2 window host on a double of the runtime.
 if(NOT WIN32)
   return()
@@ -22,6 +22,7 @@ kelo_add_test(windows_tests
     ${CMAKE_CURRENT_SOURCE_DIR}/windows/driver_installer_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/windows/executable_resources_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/windows/program_folder_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/windows/usb_driver_bindings_test.cpp
   LIBS kelo_host version)
 add_dependencies(windows_tests fake_pnputil fake_dpinst kelo-factory-reset)
 # It starts many programs; run alone, it cannot be taken along by Wine
