@@ -79,8 +79,11 @@ expect "without the driver package the check says how to install it" 3 \
 answer_driver_check "$listing" 1
 expect "a pnputil that fails is reported" 3 "*warning: the driver check failed: pnputil error*no controller found*" --yes
 
-# --diagnose changes nothing, opens nothing and exits 0 with what it saw.
-# Wine has no pnputil of its own (the fake is in place from here on).
+# --diagnose changes nothing (it writes no run log either), opens nothing
+# and exits 0 with what it saw. Wine has no pnputil of its own (the fake is
+# in place from here on).
+logs_of_runs() { ls -A "$4"/drive_c/users/*/AppData/Local/"KELO Vostrel Factory Reset"/logs 2>/dev/null; }
+logs_before=$(logs_of_runs "$@")
 rm -f "$system32/pnputil.exe"
 expect "--diagnose says what it cannot see under Wine" 0 \
   "System: Windows *Serial ports*USB devices: none with a controller's identity*Driver check: cannot be run: *WebView2 Runtime: not installed (the window needs it: *)*Run logs: "'?:\\*\\KELO Vostrel Factory Reset\\logs*' \
@@ -114,6 +117,13 @@ assert report["errors"] == {}, report["errors"]
   echo "ok: --diagnose --json is one object with what Wine shows"
 else
   echo "FAILED: --diagnose --json (status $status): $output"
+  failures=$((failures + 1))
+fi
+
+if [ "$(logs_of_runs "$@")" = "$logs_before" ]; then
+  echo "ok: --diagnose left the run logs' folder as it was"
+else
+  echo "FAILED: --diagnose changed the run logs' folder"
   failures=$((failures + 1))
 fi
 

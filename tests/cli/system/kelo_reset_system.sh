@@ -317,7 +317,10 @@ SCRIPT
   diagnose)
     # What the tool sees, through the real libserialport and libusb: both
     # controllers' ports with VID, PID, serial number and USB path, their
-    # USB devices, the driver check; nothing opened, no flash changed.
+    # USB devices, the driver check; nothing opened, no flash changed, and
+    # no run log written (nor an old one deleted to make room).
+    logs="${XDG_STATE_HOME:-$HOME/.local/state}/kelo-factory-reset/logs"
+    logs_before=$(ls -A "$logs" 2>/dev/null || true)
     sim --scenario normal --controllers 2 --flash-dump "$work/untouched.bin" -- true
     sim --scenario normal --controllers 2 --flash-dump "$work/flash.bin" -- "$kelo_reset" --diagnose
     [ "$status" = 0 ] || fail "--diagnose: exit status $status, expected 0"
@@ -348,6 +351,7 @@ modes = sorted((device["usbPath"], device["mode"]) for device in report["usbDevi
 assert modes == [("1-1", "normal"), ("1-2", "boot")], modes
 assert report["errors"] == {}, report["errors"]
 ' "$work/out.txt" || fail "--diagnose --json: not the report expected"
+    [ "$(ls -A "$logs" 2>/dev/null || true)" = "$logs_before" ] || fail "--diagnose: the run logs' folder changed"
     ;;
   *)
     echo "no scenario $scenario" >&2
