@@ -63,7 +63,7 @@ expect() {
   fi
 }
 
-expect "--help prints the usage" 0 "usage: kelo-reset [[]--port NAME | --all]*Exit status:*" --help
+expect "--help prints the usage" 0 "usage: kelo-reset [[]--port NAME | --all | --watch]*Exit status:*" --help
 expect "--list without a controller says so" 3 "*no controller connected*" --list
 expect "--list --json without a controller" 3 '*{"controllers":[[]]}*' --list --json
 expect "an unknown option is wrong usage" 2 "*kelo-reset: *--frobnicate*usage: kelo-reset*" --frobnicate
