@@ -45,8 +45,10 @@ int main(int argc, char** argv) {
   }
 
   // The wizard's run log, in the same folder: support finds both programs' runs there.
-  // --diagnose changes nothing: it writes no log, so none of the kept ones makes room for it.
-  auto log = host::RunLog::open(options->diagnose ? std::nullopt : host::run_log_folder());
+  // --list and --diagnose change nothing: they write no log, so none of the
+  // kept ones makes room for them (a script may list every second).
+  const bool looks_only = options->diagnose || options->list;
+  auto log = host::RunLog::open(looks_only ? std::nullopt : host::run_log_folder());
   if (auto home = host::user_home_folder()) log->hide_folder(home->string());
   log->line("start", "kelo-reset " + std::string(host::kApp.version) + " on " +
                          host::operating_system_text() + ": " + command_line(arguments));

@@ -189,8 +189,9 @@ SCRIPT
     expect_line '"result":"interrupted","step":"status-reports"'
     ;;
   list-and-usage)
-    sim --scenario normal -- "$kelo_reset" --list
+    XDG_STATE_HOME="$work/state" sim --scenario normal -- "$kelo_reset" --list
     [ "$status" = 0 ] || fail "--list: exit status $status, expected 0"
+    [ -z "$(ls -A "$work/state/kelo-factory-reset/logs" 2>/dev/null)" ] || fail "--list wrote a run log"
     expect_line "PORT          SERIAL"
     grep -qE '^/dev/ttyACM0 +[^ ]+ +normal +[A-Za-z]+ +1-1$' "$work/out.txt" || fail "--list: no row for /dev/ttyACM0"
     sim --scenario normal -- "$kelo_reset" --list --json
