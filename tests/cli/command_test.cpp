@@ -25,6 +25,8 @@ class AnsweringPerson final : public Terminal {
   bool can_ask() override { return true; }
   bool output_is_terminal() override { return false; }
   bool confirm(std::string_view) override { return answer_; }
+  int columns() override { return 80; }
+  bool enable_redraw_in_place() override { return false; }
 
  private:
   bool answer_;

@@ -31,6 +31,8 @@ class NoPerson final : public Terminal {
   bool can_ask() override { return false; }
   bool output_is_terminal() override { return false; }
   bool confirm(std::string_view) override { return false; }
+  int columns() override { return 80; }
+  bool enable_redraw_in_place() override { return false; }
 };
 
 // The first control byte other than the line end, or npos.
