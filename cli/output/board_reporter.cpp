@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "cli/output/text_lines.h"
+#include "cli/road/bench_slots.h"
 
 namespace kelo::cli {
 
@@ -40,9 +41,9 @@ SlotState* BoardReporter::slot_of(const std::string& who) {
 }
 
 std::size_t BoardReporter::fresh_slot(const ConnectedController& controller) {
-  const auto name = slot_name(controller);
+  const auto key = slot_key(controller);
   const auto same =
-      std::ranges::find_if(slots_, [&](const SlotState& slot) { return slot_name(slot.controller) == name; });
+      std::ranges::find_if(slots_, [&](const SlotState& slot) { return slot_key(slot.controller) == key; });
   const auto index = static_cast<std::size_t>(same - slots_.begin());
   // A controller plugged in again where one was reset starts its slot afresh.
   if (same == slots_.end()) slots_.emplace_back();
@@ -158,6 +159,7 @@ void BoardReporter::summary(const std::vector<ResetSummary>& resets) {
   redraw();  // the final board, with any progress not yet shown
   std::string text = "\n";
   for (const auto& row : summary_table(resets)) text += row + "\n";
+  text += totals_line(resets) + "\n";
   std::fwrite(text.data(), 1, text.size(), out_);
   std::fflush(out_);
   drawn_height_ = 0;  // the board stays as it is, above the table

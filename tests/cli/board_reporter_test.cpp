@@ -132,8 +132,8 @@ TEST_F(BoardReporterTest, TheClosingTableIsUnderTheFinalBoard) {
   reporter.step_progress(kSlotOne.port, ResetStep::SetupImage, 0.50);  // too soon to be drawn
   reporter.summary({{kSlotOne, kDone}, {kSlotTwo, kUploadFailed}});
   const auto rows = screen();
-  ASSERT_GE(rows.size(), 7U);
-  EXPECT_EQ(std::vector<std::string>(rows.end() - 7, rows.end()),
+  ASSERT_GE(rows.size(), 8U);
+  EXPECT_EQ(std::vector<std::string>(rows.end() - 8, rows.end()),
             (std::vector<std::string>{
                 "1-1  /dev/ttyACM0  KV-1  setup image   50%",
                 "1-2  /dev/ttyACM2  KV-2  setup image",
@@ -142,6 +142,7 @@ TEST_F(BoardReporterTest, TheClosingTableIsUnderTheFinalBoard) {
                 "USB PATH  PORT          SERIAL  RESULT               TIME",
                 "1-1       /dev/ttyACM0  KV-1    done                 16.2 s",
                 "1-2       /dev/ttyACM2  KV-2    failed: UploadError  0.0 s",
+                "2 controllers reset: 1 done, 1 failed",
             }));
 }
 
