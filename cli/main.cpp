@@ -7,8 +7,7 @@
 #include "cli/exit_status.h"
 #include "cli/options/arguments.h"
 #include "cli/output/fan_out_reporter.h"
-#include "cli/output/json_reporter.h"
-#include "cli/output/text_reporter.h"
+#include "cli/output/make_reporter.h"
 #include "cli/report/report_file.h"
 #include "cli/report/run_log_reporter.h"
 #include "cli/reset_command.h"
@@ -61,12 +60,7 @@ int main(int argc, char** argv) {
   }
 
   cli::SystemTerminal terminal;
-  std::unique_ptr<cli::Reporter> screen;
-  if (options->json) {
-    screen = std::make_unique<cli::JsonReporter>(stdout);
-  } else {
-    screen = std::make_unique<cli::TextReporter>(stdout, terminal.output_is_terminal());
-  }
+  const auto screen = cli::make_reporter(*options, terminal, stdout);
   cli::RunLogReporter logged(*log);
   std::vector<cli::Reporter*> reporters{screen.get(), &logged};
   std::unique_ptr<cli::ReportFile> report;

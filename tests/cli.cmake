@@ -13,7 +13,7 @@ endif()
 # resources are those beside the executable, with the SHA256SUMS the build
 # writes.
 foreach(scenario normal boot stranded stranded-beside-two no-upload silent-write-fault write-error touch-fails memory-error no-return interrupt
-    list-and-usage all-three setup-cut-short watch watch-stranded diagnose)
+    list-and-usage all-three setup-cut-short watch watch-stranded diagnose board-on-a-terminal)
   add_test(NAME cli_${scenario}_under_kelo_sim
     COMMAND ${CMAKE_SOURCE_DIR}/scripts/ci/as-ordinary-user.sh --
       ${CMAKE_CURRENT_SOURCE_DIR}/cli/system/kelo_reset_system.sh ${scenario}

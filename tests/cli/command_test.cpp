@@ -11,24 +11,13 @@
 #include "cli/reset_command.h"
 #include "sim/in_process/test_rig.h"
 #include "sim/model/firmware_image.h"
+#include "tests/cli/scripted_terminal.h"
 #include "tests/support/captured_file.h"
 #include "tests/support/fixed_drivers.h"
 #include "tests/support/resource_dir.h"
 
 namespace kelo::cli {
 namespace {
-
-// Someone at the terminal who answers every question the same way.
-class AnsweringPerson final : public Terminal {
- public:
-  explicit AnsweringPerson(bool answer) : answer_(answer) {}
-  bool can_ask() override { return true; }
-  bool output_is_terminal() override { return false; }
-  bool confirm(std::string_view) override { return answer_; }
-
- private:
-  bool answer_;
-};
 
 struct RefusalCase {
   const char* name;
@@ -53,7 +42,7 @@ TEST_P(CommandRefusal, SaysWhyAndLeavesEveryFlashAsItWas) {
   test::CapturedFile output;
   TextReporter reporter(output.file(), false);
   test::FixedDrivers drivers{true};
-  AnsweringPerson person(params.answer);
+  test::ScriptedTerminal person({.can_ask = true, .answer = params.answer});
   CommandContext context{
       {rig.serial, rig.usb, rig.clock, resources.path()}, drivers, person, reporter, output.file()};
 

@@ -12,6 +12,7 @@
 #include "sim/in_process/test_rig.h"
 #include "sim/model/firmware_image.h"
 #include "tests/support/captured_file.h"
+#include "tests/cli/scripted_terminal.h"
 #include "tests/support/fixed_drivers.h"
 #include "tests/support/resource_dir.h"
 
@@ -25,13 +26,6 @@ const std::string kHostileSerial =
 const std::string kReplaced = "\xEF\xBF\xBD";
 const std::string kShownSerial =
     "KV" + kReplaced + "]0;owned" + kReplaced + kReplaced + "[2K" + kReplaced + kReplaced + "1m";
-
-class NoPerson final : public Terminal {
- public:
-  bool can_ask() override { return false; }
-  bool output_is_terminal() override { return false; }
-  bool confirm(std::string_view) override { return false; }
-};
 
 // The first control byte other than the line end, or npos.
 std::size_t first_control(const std::string& text) {
@@ -65,7 +59,7 @@ class DeviceTextTest : public testing::Test {
   test::ResourceDir resources;
   sim::TestRig rig;
   test::FixedDrivers drivers{true};
-  NoPerson person;
+  test::ScriptedTerminal person;
   test::CapturedFile output;
 };
 

@@ -14,6 +14,7 @@
 #include "cli/exit_status.h"
 #include "cli/output/text_reporter.h"
 #include "sim/in_process/test_rig.h"
+#include "tests/cli/scripted_terminal.h"
 #include "tests/support/captured_file.h"
 #include "tests/support/fixed_drivers.h"
 
@@ -281,11 +282,7 @@ TEST_F(DiagnoseTest, JsonWithoutWebView2OrDriversPerNode) {
 // The command line reaches the diagnosis, with the platform's own facts.
 TEST_F(DiagnoseTest, RunCommandDiagnosesForDiagnose) {
   TextReporter reporter(output.file(), false);
-  struct NoQuestions final : Terminal {
-    bool can_ask() override { return false; }
-    bool output_is_terminal() override { return false; }
-    bool confirm(std::string_view) override { return false; }
-  } terminal;
+  test::ScriptedTerminal terminal;
   CommandContext context{{rig.serial, rig.usb, rig.clock, {}}, installed, terminal, reporter, output.file()};
   EXPECT_EQ(run_command({.diagnose = true}, context), kExitDone);
   const std::string report = output.text();

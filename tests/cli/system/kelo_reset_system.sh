@@ -8,7 +8,8 @@
 # SCENARIO: normal, boot, stranded, stranded-beside-two, no-upload,
 # silent-write-fault, touch-fails,
 # memory-error, no-return, interrupt, list-and-usage, all-three,
-# setup-cut-short, watch, watch-stranded, diagnose. RESOURCE_DIR is the folder beside the executable, whose
+# setup-cut-short, watch, watch-stranded, diagnose, board-on-a-terminal. RESOURCE_DIR is
+# the folder beside the executable, whose
 # firmware/ holds the images and their SHA256SUMS. Where the reset needs the user (a press of the
 # reset button), the script acts as the user through kelo-sim's control FIFO
 # once kelo-reset asks for it.
@@ -300,6 +301,32 @@ SCRIPT
     expect_line "the controller came back in its boot loader"
     expect_line "1 controller reset: 1 done"
     holds_program "$work/flash.bin" || fail "the flash does not hold firmware/program.bin"
+    ;;
+  board-on-a-terminal)
+    # On a pseudo-terminal (script(1), of the essential bsdutils) --all
+    # draws the live board, redrawn in place by going up over its lines:
+    # never more than three slots and the totals. The last redraw shows
+    # each slot done, and the closing table follows.
+    command=$(printf '%q ' "$kelo_sim" --scenario normal --controllers 3 --flash-dump "$work/flash.bin" -- \
+      "$kelo_reset" --all --yes --resources "$resources")
+    status=0
+    script -qec "$command" /dev/null < /dev/null | tr -d '\r' > "$work/out.txt" || status=$?
+    cat -v "$work/out.txt"
+    [ "$status" = 0 ] || fail "exit status $status, expected 0"
+    up=$'\e[4A'
+    grep -qF -- "$up" "$work/out.txt" || fail "no redraw going up over the board's four lines"
+    ! grep -qE $'\e\\[([5-9]|[0-9]{2,})A' "$work/out.txt" || fail "a redraw going up over more than the board"
+    out=$(cat "$work/out.txt")
+    last=${out##*"$up"}
+    for i in 1 2 3; do
+      grep -qE "^"$'\e'"\[2K1-$i +/dev/ttyACM[0-9]+ +[^ ]+ +done in [0-9.]+ s$" <<< "$last" ||
+        fail "the last redraw does not show slot 1-$i done"
+    done
+    grep -qE "^"$'\e'"\[2K3 done$" <<< "$last" || fail "the last redraw's totals are not \"3 done\""
+    expect_line "USB PATH  PORT"
+    for i in 1 2 3; do
+      holds_program "$work/flash.bin.$i" || fail "controller $i: the flash does not hold firmware/program.bin"
+    done
     ;;
   setup-cut-short)
     # A setup image cut short beside the list of the shipped ones: refused
