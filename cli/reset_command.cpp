@@ -9,7 +9,7 @@
 #include "cli/exit_status.h"
 #include "cli/output/json_lines.h"
 #include "cli/output/text_lines.h"
-#include "cli/road/bench_watch.h"
+#include "cli/bench/bench_watch.h"
 #include "cli/terminal/interruptible.h"
 
 namespace kelo::cli {

@@ -4,7 +4,7 @@
 
 #include "cli/options/arguments.h"
 #include "cli/output/reporter.h"
-#include "cli/road/reset_scheduler.h"
+#include "cli/bench/reset_scheduler.h"
 #include "cli/terminal/terminal.h"
 #include "host/drivers/driver_operations.h"
 

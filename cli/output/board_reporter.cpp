@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "cli/output/text_lines.h"
-#include "cli/road/bench_slots.h"
+#include "cli/bench/bench_slots.h"
 
 namespace kelo::cli {
 

@@ -1,5 +1,5 @@
 // --watch's places: who is reset when, as controllers come and go.
-#include "cli/road/bench_slots.h"
+#include "cli/bench/bench_slots.h"
 
 #include <gtest/gtest.h>
 

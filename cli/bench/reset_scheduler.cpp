@@ -1,4 +1,4 @@
-#include "cli/road/reset_scheduler.h"
+#include "cli/bench/reset_scheduler.h"
 
 #include <memory>
 #include <thread>

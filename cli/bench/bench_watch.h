@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "cli/output/reporter.h"
-#include "cli/road/bench_slots.h"
+#include "cli/bench/bench_slots.h"
 #include "cli/road/controller_session.h"
-#include "cli/road/reset_scheduler.h"
+#include "cli/bench/reset_scheduler.h"
 
 namespace kelo::cli {
 

@@ -1,4 +1,4 @@
-#include "cli/road/bench_watch.h"
+#include "cli/bench/bench_watch.h"
 
 #include "cli/road/single_reset.h"
 

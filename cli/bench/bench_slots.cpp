@@ -1,4 +1,4 @@
-#include "cli/road/bench_slots.h"
+#include "cli/bench/bench_slots.h"
 
 #include <algorithm>
 #include <set>
