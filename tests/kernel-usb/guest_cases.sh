@@ -190,7 +190,7 @@ case_two_controllers() {
   run_reset --all --yes --resources "$resources"
   stop_gadget
   [ "$reset_status" = 0 ] || fail "kelo-reset: exit status $reset_status, expected 0"
-  [ "$(grep -cE '^/dev/ttyACM[0-9]+ +KV-00000[12] +done +[0-9.]+ s$' "$case_dir/out.txt")" = 2 ] ||
+  [ "$(grep -cE '^[0-9]+-[0-9.]+ +/dev/ttyACM[0-9]+ +KV-00000[12] +done +[0-9.]+ s$' "$case_dir/out.txt")" = 2 ] ||
     fail "not two rows done"
   for i in 1 2; do
     holds_program "$case_dir/flash.bin.$i" || fail "controller $i: the flash does not hold firmware/program.bin"
