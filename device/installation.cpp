@@ -23,9 +23,11 @@ constexpr std::string_view kSetupImage = "firmware/setup.bin";
 constexpr std::string_view kProgramImage = "firmware/program.bin";
 
 // How long, and how often, the controller is looked for once the program
-// image is written: it leaves the bus, restarts and is listed again.
+// image is written: it leaves the bus, restarts and is listed again. The
+// reset is over once it is listed, so every look saves waiting; a listing
+// costs well under a millisecond (scripts/bench/find-device.sh).
 constexpr std::chrono::milliseconds kReturnWindow = std::chrono::seconds{10};
-constexpr std::chrono::milliseconds kReturnPoll{250};
+constexpr std::chrono::milliseconds kReturnPoll{50};
 
 // Looks for the controller until it runs its normal firmware or the window
 // has passed; a boot loader still listed at first is one that has not
