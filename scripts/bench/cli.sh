@@ -9,7 +9,10 @@
 #                         measured in the same run; 1.0 would be perfectly
 #                         parallel (goal: at most 1.3)
 #   cli_parallel_16_vs_1  the same with sixteen, kelo-sim's most (goal: at
-#                         most 1.3)
+#                         most 1.3); kelo-sim answers every controller's USB
+#                         requests on umockdev's one thread, each request
+#                         holding it for round trips to its client, which
+#                         bounds this figure more than kelo-reset does
 # The setup image's reports run at a fifth of the demo's pace, as in the
 # system tests.
 #
@@ -30,8 +33,8 @@
 # Not in the floor, though in every reset: the emulated bus's own cost of
 # each control transfer (sim_control_transfer_ms in sim-dfu.sh; a reset
 # makes some 1 260: the blocks with their status requests, and the read-back
-# of both images), the polls' slack, the images' hashing, the start of
-# the program.
+# of both images), most of what lies above the floor; then the polls' slack,
+# the USB contexts, the images' hashing, the start of the program.
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 BUILD=${BUILD:-build}
