@@ -4,6 +4,7 @@
 #include "device/serial/discovery.h"
 #include "device/dfu/flash_image.h"
 #include "device/diagnostic_text.h"
+#include "device/fixed_waits.h"
 #include "device/image_progress.h"
 #include "device/images/image_check.h"
 #include "device/scope/scoped_bus.h"
@@ -21,13 +22,12 @@ namespace {
 constexpr std::string_view kSetupImage = "firmware/setup.bin";
 constexpr std::string_view kProgramImage = "firmware/program.bin";
 
-// The controller restarts into what was just written.
-constexpr std::chrono::milliseconds kPauseAfterImage = std::chrono::seconds{2};
-
 // How long, and how often, the controller is looked for once the program
-// image is written: it leaves the bus, restarts and is listed again.
+// image is written: it leaves the bus, restarts and is listed again. The
+// reset is over once it is listed, so every look saves waiting; a listing
+// costs well under a millisecond (scripts/bench/find-device.sh).
 constexpr std::chrono::milliseconds kReturnWindow = std::chrono::seconds{10};
-constexpr std::chrono::milliseconds kReturnPoll{250};
+constexpr std::chrono::milliseconds kReturnPoll{50};
 
 // Looks for the controller until it runs its normal firmware or the window
 // has passed; a boot loader still listed at first is one that has not

@@ -1,6 +1,7 @@
 #include "device/serial/boot_mode_entry.h"
 
 #include "device/diagnostic_text.h"
+#include "device/fixed_waits.h"
 #include "device/scope/scoped_bus.h"
 #include "device/serial/discovery.h"
 
@@ -10,9 +11,11 @@ namespace {
 
 constexpr SerialSettings kTouchSettings{
     .baud_rate = 1200, .dtr = false, .rts = false, .timeout = std::chrono::milliseconds(10)};
-constexpr std::chrono::milliseconds kSettleDelay{500};
-constexpr std::chrono::milliseconds kSearchPause{250};
-constexpr int kSearchAttempts = 30;
+// The boot loader is looked for during 7.5 s after the settle delay. The
+// step goes on as soon as a look sees it, so the looks come often (a
+// listing costs well under a millisecond: scripts/bench/find-device.sh).
+constexpr std::chrono::milliseconds kSearchPause{50};
+constexpr int kSearchAttempts = 150;
 
 }  // namespace
 
@@ -38,7 +41,7 @@ asio::awaitable<std::expected<DevicePort, DeviceError>> enter_boot_mode(DeviceSe
   }
   touched->reset();  // closed at once: the port is never held across a wait
 
-  co_await services.clock.pause(kSettleDelay);
+  co_await services.clock.pause(kTouchSettleDelay);
   for (int attempt = 1; attempt <= kSearchAttempts; ++attempt) {
     if (auto boot_port = locate_boot_port(place.services().serial)) {
       services.journal.note("boot loader's port " + boot_port->portName + " after the touch of " +

@@ -8,6 +8,7 @@
 
 #include "sim/kelo_sim/child_process.h"
 #include "sim/kelo_sim/options.h"
+#include "sim/kelo_sim/reset_floor.h"
 #include "sim/kelo_sim/scenarios.h"
 #include "sim/kelo_sim/sim_run.h"
 
@@ -37,6 +38,16 @@ int main(int argc, char** argv) {
       return kOwnFailure;
     }
     chosen.push_back(scenario);
+  }
+  if (options->print_floor) {
+    const auto lines = reset_floor_lines(scale_timings(chosen.front()->config(), options->time_scale),
+                                         options->print_floor->setup, options->print_floor->program);
+    if (!lines) {
+      std::fprintf(stderr, "kelo-sim: %s\n", lines.error().c_str());
+      return kOwnFailure;
+    }
+    std::fputs(lines->c_str(), stdout);
+    return 0;
   }
   if (!preload_active()) {
     // The testbed's uevents need libudev to see the testbed's /sys, which

@@ -74,6 +74,12 @@ std::expected<Options, std::string> parse_options(std::span<const std::string> a
       auto file = value();
       if (!file) return std::unexpected(file.error());
       options.flash_dump = *file;
+    } else if (argument == "--print-floor") {
+      auto setup = value();
+      if (!setup) return std::unexpected("--print-floor needs the setup image and the program image");
+      auto program = value();
+      if (!program) return std::unexpected("--print-floor needs the setup image and the program image");
+      options.print_floor = FloorImages{*setup, *program};
     } else if (argument == "--time-scale") {
       auto text = value();
       if (!text) return std::unexpected(text.error());
@@ -103,7 +109,7 @@ std::expected<Options, std::string> parse_options(std::span<const std::string> a
     }
     options.controllers = listed;
   }
-  if (!options.list && !options.help && options.program.empty()) {
+  if (!options.list && !options.help && !options.print_floor && options.program.empty()) {
     return std::unexpected(std::string("no program to run: kelo-sim [options] -- PROGRAM [ARGS...]"));
   }
   return options;
@@ -114,6 +120,7 @@ const char* usage_text() {
          "[--verbose] "
          "-- PROGRAM [ARGS...]\n"
          "       kelo-sim --list\n"
+         "       kelo-sim [--scenario NAME] [--time-scale X] --print-floor SETUP PROGRAM\n"
          "Runs PROGRAM against an emulated KELO controller (umockdev preload). When PROGRAM has ended,\n"
          "--flash-dump writes the controller's whole flash from its base address to FILE; kelo-sim exits\n"
          "with PROGRAM's exit code.\n"
@@ -124,6 +131,9 @@ const char* usage_text() {
          "                    line starts with \"controller N\"\n"
          "  --time-scale X    multiplies the scenario's device timings (also KELO_SIM_TIME_SCALE)\n"
          "  --verbose         tells on standard error what the controller does (also KELO_SIM_VERBOSE=1)\n"
+         "  --print-floor SETUP PROGRAM\n"
+         "                    prints the controller's own times in one whole reset with these images\n"
+         "                    (\"name milliseconds\" lines; the first controller's scenario), runs nothing\n"
          "Acting as the user: write lines such as \"press-reset 2\", \"unplug\" or \"plug\" to the FIFO\n"
          "named by KELO_SIM_CONTROL (set for PROGRAM; kelo-sim makes it when it does not exist).\n";
 }

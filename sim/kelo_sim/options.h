@@ -11,6 +11,14 @@ namespace kelo::sim::umockdev {
 
 // kelo-sim [--scenario NAME] [--controllers N] [--flash-dump FILE] [--time-scale X] [--verbose] -- PROGRAM
 // [ARGS...] kelo-sim --list
+// kelo-sim [--scenario NAME] [--time-scale X] --print-floor SETUP PROGRAM
+
+// The images of --print-floor: the setup image, then the program image.
+struct FloorImages {
+  std::filesystem::path setup;
+  std::filesystem::path program;
+};
+
 struct Options {
   std::string scenario = "normal";
   // The scenario of each controller, in bus order: one name for all of them,
@@ -24,6 +32,9 @@ struct Options {
   bool verbose = false;
   bool list = false;
   bool help = false;
+  // The controller's own times in one whole reset with these images,
+  // printed instead of running a program.
+  std::optional<FloorImages> print_floor;
   std::vector<std::string> program;  // the program and its arguments
 };
 

@@ -174,9 +174,9 @@ TEST_F(InstallationTest, ProgramFollowsTheSetupImageThenWritesTheProgram) {
   EXPECT_EQ(image_in_flash(controller, kProgramImage.size()), kProgramImage);
   EXPECT_EQ(controller.mode(), sim::Mode::Normal);
   ASSERT_GE(events.events.size(), 2u);
-  // Told at the first look that sees it back in normal mode (it restarts in
-  // 500 ms), not after a fixed pause.
-  EXPECT_EQ(events.events[events.events.size() - 2].at - log.requests.back().at, 750ms);
+  // Told at the first look that sees it back in normal mode (it manifests
+  // for 150 ms and restarts in 500 ms), not after a fixed pause.
+  EXPECT_EQ(events.events[events.events.size() - 2].at - log.requests.back().at, 650ms);
   EXPECT_TRUE(bench.all_released());
 }
 
@@ -377,7 +377,7 @@ INSTANTIATE_TEST_SUITE_P(
                          {"FirmwareInstallError"}},
         ProgramStartCase{
             "not_found", {.program_never_starts = true}, 500ms, Result{}, {"FirmwareInstallError"}},
-        // Looked for every 250 ms for 10 s: a slow restart is still seen.
+        // Looked for every 50 ms for 10 s: a slow restart is still seen.
         ProgramStartCase{"slow_restart", {}, 9500ms, Result{}, {"FirmwareInstallSuccess", "InitComplete"}},
         ProgramStartCase{"not_back_in_time", {}, 10500ms, Result{}, {"FirmwareInstallError"}}),
     [](const auto& info) { return std::string(info.param.name); });

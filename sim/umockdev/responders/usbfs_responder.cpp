@@ -67,6 +67,8 @@ void UsbfsResponder::disconnect() {
 void UsbfsResponder::handle_ioctl(UMockdevIoctlClient* client) {
   const gulong request = umockdev_ioctl_client_get_request(client);
   UMockdevIoctlData* argument = umockdev_ioctl_client_get_arg(client);
+  // Reaping resolves its pointer only when there is a URB to hand back.
+  if (request == USBDEVFS_REAPURB || request == USBDEVFS_REAPURBNDELAY) return reap(client, argument);
   const std::size_t size = _IOC_SIZE(request);
   UMockdevIoctlData* data = nullptr;
   if (size > 0 && request != USBDEVFS_DISCARDURB) {
@@ -81,7 +83,6 @@ void UsbfsResponder::handle_ioctl(UMockdevIoctlClient* client) {
   } unref{data};
 
   if (request == USBDEVFS_SUBMITURB) return submit(client, data);
-  if (request == USBDEVFS_REAPURB || request == USBDEVFS_REAPURBNDELAY) return reap(client, data);
 
   std::unique_lock lock(mutex_);
   if (!connected_) return answer(client, -1, ENODEV);
@@ -167,15 +168,21 @@ void UsbfsResponder::run_control(UMockdevIoctlClient* client, UMockdevIoctlData*
   urb->actual_length = transferred ? static_cast<int>(std::min(*transferred, room)) : 0;
 }
 
-void UsbfsResponder::reap(UMockdevIoctlClient* client, UMockdevIoctlData* pointer) {
+void UsbfsResponder::reap(UMockdevIoctlClient* client, UMockdevIoctlData* argument) {
   std::lock_guard lock(mutex_);
+  // libusb reaps until nothing is left, so every transfer ends with this
+  // answer; it needs nothing of the client's memory, whose every read is a
+  // round trip to the client.
   if (completed_.empty()) return answer(client, -1, connected_ ? EAGAIN : ENODEV);
+  UMockdevIoctlData* pointer = resolve(argument, 0, sizeof(void*));
+  if (!pointer) return answer(client, -1, EFAULT);
   const Completed done = completed_.front();
   completed_.pop_front();
   // The client's (void*) receives the address of its own URB again.
   umockdev_ioctl_data_set_ptr(pointer, 0, done.urb);
   if (completed_.empty()) fifo_.set_ready(false);
   answer(client, 0, 0);
+  g_object_unref(pointer);
   g_object_unref(done.urb);
   if (done.buffer) g_object_unref(done.buffer);
 }

@@ -30,7 +30,7 @@ class UsbfsResponder final : public IoctlResponder {
     UMockdevIoctlData* buffer;
   };
   void submit(UMockdevIoctlClient* client, UMockdevIoctlData* urb_data);
-  void reap(UMockdevIoctlClient* client, UMockdevIoctlData* pointer);
+  void reap(UMockdevIoctlClient* client, UMockdevIoctlData* argument);
   void run_control(UMockdevIoctlClient* client, UMockdevIoctlData* urb_data, UMockdevIoctlData* buffer);
   static void client_closed(void* self, const void* client);
 

@@ -60,6 +60,15 @@ TEST(Options, ListNeedsNoProgram) {
   EXPECT_TRUE(options->list);
 }
 
+TEST(Options, PrintFloorTakesBothImagesAndNeedsNoProgram) {
+  const auto options = parse({"--scenario", "realistic", "--print-floor", "setup.bin", "program.bin"});
+  ASSERT_TRUE(options) << options.error();
+  ASSERT_TRUE(options->print_floor);
+  EXPECT_EQ(options->print_floor->setup, std::filesystem::path("setup.bin"));
+  EXPECT_EQ(options->print_floor->program, std::filesystem::path("program.bin"));
+  EXPECT_TRUE(options->program.empty());
+}
+
 struct Refused {
   std::vector<std::string> arguments;
   std::optional<std::string> environment;
@@ -80,6 +89,7 @@ INSTANTIATE_TEST_SUITE_P(Arguments, OptionsRefuse,
                                                  },
                                                  {}},
                                          Refused{{"--scenario"}, {}},
+                                         Refused{{"--print-floor", "setup.bin"}, {}},
                                          Refused{{"--time-scale", "0", "--", "true"}, {}},
                                          Refused{{"--time-scale", "fast", "--", "true"}, {}},
                                          Refused{{"--time-scale", "nan", "--", "true"}, {}},
