@@ -5,6 +5,8 @@
 #   reset_vs_floor        cli_reset_s against reset_floor_s; 1.0 would be a
 #                         reset that loses no time of its own (goal: at most
 #                         1.05)
+#   reset_device_floor_s  the floor without the bus's cost of the transfers,
+#   reset_vs_device_floor and the reset against it, for comparison
 #   cli_parallel_3_vs_1   three controllers with --all against one with --all,
 #                         measured in the same run; 1.0 would be perfectly
 #                         parallel (goal: at most 1.3)
@@ -30,29 +32,36 @@
 #   touch            as above
 #   program image    as the setup image
 #   after it         the manifestation and restart, which kelo-reset polls for
-# Not in the floor, though in every reset: the emulated bus's own cost of
-# each control transfer (sim_control_transfer_ms in sim-dfu.sh; a reset
-# makes some 1 260: the blocks with their status requests, and the read-back
-# of both images), most of what lies above the floor; then the polls' slack,
-# the USB contexts, the images' hashing, the start of the program.
+# Each image's transfer floor also holds the bus's own time for the control
+# requests its download needs (the blocks with their status requests, and
+# the read-back): the controller's count of the requests it answered in the
+# reset (KELO_SIM_EVENT_LOG, some 1 260), each at the emulated bus's cost of
+# one control transfer measured in the same run (kelo_sim_usb_probe, as
+# sim_control_transfer_ms in sim-dfu.sh); a real bus has its own, a frame or
+# more a request. What lies above the floor is kelo-reset's own: the polls'
+# slack, the USB contexts, the images' hashing, the start of the program.
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 BUILD=${BUILD:-build}
 BIN=$BUILD/bin
 export KELO_SIM_TIME_SCALE=0.2
 
-for needed in "$BIN/kelo-sim" "$BIN/kelo-reset" "$BIN/kelo_fixed_waits"; do
+for needed in "$BIN/kelo-sim" "$BIN/kelo-reset" "$BIN/kelo_fixed_waits" "$BIN/kelo_sim_usb_probe"; do
   if [ ! -x "$needed" ]; then
     echo "cli: $needed is missing (build it first)" >&2
     exit 1
   fi
 done
 
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
 # Milliseconds of one kelo-reset run under kelo-sim; fails when the reset does.
+# The emulated controllers' events go to $EVENTS when it is set.
 timed_reset() {  # CONTROLLERS ARGS...
   local controllers=$1
   shift
-  "$BIN/kelo-sim" --scenario normal --controllers "$controllers" -- bash -c '
+  KELO_SIM_EVENT_LOG=${EVENTS:-} "$BIN/kelo-sim" --scenario normal --controllers "$controllers" -- bash -c '
     start=$(date +%s%N)
     "$0" "$@" >/dev/null || exit 1
     echo $(( ($(date +%s%N) - start) / 1000000 ))' "$BIN/kelo-reset" --yes "$@" 2>/dev/null
@@ -73,8 +82,16 @@ reset_floor() {
     }'
 }
 
+# The bus's cost of one control request, in milliseconds.
+request_cost() {
+  "$BIN/kelo-sim" --scenario boot -- "$BIN/kelo_sim_usb_probe" time 2000 2>/dev/null |
+    sed -n 's/^control_transfer_ms //p'
+}
+
 status=0
-single=$(timed_reset 1)
+single=$(EVENTS="$work/events.txt" timed_reset 1)
+requests=$(sed -n 's/^1 [0-9.]* answered \([0-9]*\) control requests$/\1/p' "$work/events.txt" 2>/dev/null)
+cost=$(request_cost)
 if [ -n "$single" ]; then
   awk -v ms="$single" 'BEGIN { printf "cli_reset_s: %.2f s\n", ms / 1000 }'
 else
@@ -82,13 +99,18 @@ else
   status=1
 fi
 
-floor=$(reset_floor)
-if [ -n "$floor" ]; then
+device_floor=$(reset_floor)
+if [ -n "$device_floor" ] && [ -n "$requests" ] && [ -n "$cost" ]; then
+  floor=$(awk -v ms="$device_floor" -v n="$requests" -v cost="$cost" 'BEGIN { print ms + n * cost }')
   awk -v ms="$floor" 'BEGIN { printf "reset_floor_s: %.2f s\n", ms / 1000 }'
-  [ -n "$single" ] && awk -v ms="$single" -v floor="$floor" \
-    'BEGIN { printf "reset_vs_floor: %.2f ratio\n", ms / floor }'
+  awk -v ms="$device_floor" 'BEGIN { printf "reset_device_floor_s: %.2f s\n", ms / 1000 }'
+  echo "reset_control_requests: $requests requests"
+  if [ -n "$single" ]; then
+    awk -v ms="$single" -v floor="$floor" 'BEGIN { printf "reset_vs_floor: %.3f ratio\n", ms / floor }'
+    awk -v ms="$single" -v floor="$device_floor" 'BEGIN { printf "reset_vs_device_floor: %.2f ratio\n", ms / floor }'
+  fi
 else
-  echo "cli: the floor could not be read (kelo_fixed_waits, kelo-sim --print-floor)" >&2
+  echo "cli: the floor could not be read (kelo_fixed_waits, kelo-sim --print-floor, the requests, their cost)" >&2
   status=1
 fi
 

@@ -53,7 +53,8 @@ int poll_timeout(Emulator& emulator, device::Clock& clock) {
   return static_cast<int>(std::clamp<long long>(wait, 0, 60'000));
 }
 
-// "<controller from 1> <seconds on the steady clock> <what>" a line.
+// "<controller from 1> <seconds on the steady clock> <what>" a line; each
+// controller's last line tells how many control requests it answered.
 bool write_event_log(const std::filesystem::path& path, Emulator& emulator, int controllers) {
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   for (int i = 0; i < controllers; ++i) {
@@ -63,6 +64,14 @@ bool write_event_log(const std::filesystem::path& path, Emulator& emulator, int 
       std::snprintf(seconds, sizeof seconds, "%.6f", since_epoch);
       file << (i + 1) << ' ' << seconds << ' ' << event.what << '\n';
     }
+    // How many control requests the controller answered over the whole run:
+    // what the bus carried for the program under test.
+    const auto now =
+        std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.6f", now);
+    file << (i + 1) << ' ' << seconds << " answered "
+         << emulator.controller(static_cast<std::size_t>(i)).log().requests.size() << " control requests\n";
   }
   file.flush();
   return static_cast<bool>(file);
