@@ -11,11 +11,8 @@ namespace {
 
 constexpr SerialSettings kTouchSettings{
     .baud_rate = 1200, .dtr = false, .rts = false, .timeout = std::chrono::milliseconds(10)};
-// The boot loader is looked for during 7.5 s after the settle delay. The
-// step goes on as soon as a look sees it, so the looks come often (a
-// listing costs well under a millisecond: scripts/bench/find-device.sh).
-constexpr std::chrono::milliseconds kSearchPause{50};
-constexpr int kSearchAttempts = 150;
+constexpr std::chrono::milliseconds kSearchPause{250};
+constexpr int kSearchAttempts = 30;
 
 }  // namespace
 

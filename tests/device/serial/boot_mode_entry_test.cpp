@@ -45,9 +45,9 @@ TEST_F(BootModeEntry, TouchesAt1200BaudAndReturnsTheBootLoadersPort) {
   EXPECT_TRUE(log.dtr_changes.empty());
   EXPECT_EQ(log.touches, 1u);
   // The listing that finds the port a controller's, 500 ms, then searches
-  // at 500, 550, ... : the one at 1600 ms sees it.
-  EXPECT_EQ(bench.elapsed(), 1600ms);
-  EXPECT_EQ(bench.serial.listings(), 1 + 23);
+  // at 500, 750, ... : the one at 1750 ms sees it.
+  EXPECT_EQ(bench.elapsed(), 1750ms);
+  EXPECT_EQ(bench.serial.listings(), 1 + 6);
   EXPECT_TRUE(bench.all_released());
 }
 
@@ -116,15 +116,15 @@ struct NoReturnCase {
 
 class NoBootLoader : public BootModeEntry, public testing::WithParamInterface<NoReturnCase> {};
 
-TEST_P(NoBootLoader, IsBootModeFailAfterItsSearches) {
+TEST_P(NoBootLoader, IsBootModeFailAfterThirtySearches) {
   sim::ControllerConfig config;
   config.port_name = "/dev/ttyACM0";
   GetParam().configure(bench, config);
   bench.add_controller(config);
 
   EXPECT_EQ(enter("/dev/ttyACM0"), std::unexpected(DeviceError::BootModeFail));
-  EXPECT_EQ(bench.serial.listings(), 1 + 150);
-  EXPECT_EQ(bench.elapsed(), 8000ms);  // 500 + 150 x 50
+  EXPECT_EQ(bench.serial.listings(), 1 + 30);
+  EXPECT_EQ(bench.elapsed(), 8000ms);  // 500 + 30 x 250
   EXPECT_TRUE(bench.all_released());
 }
 
@@ -140,11 +140,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(BootModeEntry, LastSearchStillFindsIt) {
   sim::ControllerConfig config;
-  config.touch_reboot_time = 7950ms;  // listed in time for the 150th search
+  config.touch_reboot_time = 7750ms;  // listed in time for the 30th search
   auto& controller = bench.add_controller(config);
   EXPECT_EQ(enter(controller.port_name()), (DevicePort{controller.config().boot_port_name, true, "1-1"}));
-  EXPECT_EQ(bench.serial.listings(), 1 + 150);
-  EXPECT_EQ(bench.elapsed(), 7950ms);
+  EXPECT_EQ(bench.serial.listings(), 1 + 30);
+  EXPECT_EQ(bench.elapsed(), 7750ms);
 }
 
 // Another controller already in its boot loader is not taken for the one
