@@ -22,12 +22,20 @@ std::size_t BenchSlots::running() const {
 std::vector<ConnectedController> BenchSlots::look(const std::vector<ConnectedController>& listed) {
   std::set<std::string> seen;
   std::vector<ConnectedController> to_reset;
+  std::set<std::string> settling;
   for (const auto& controller : listed) {
     const auto key = slot_key(controller);
     if (!seen.insert(key).second) continue;  // the same place twice: one controller
     if (slots_.contains(key)) continue;
+    if (!settling_.contains(key)) {  // first seen: the system may not have finished with it yet
+      settling.insert(key);
+      continue;
+    }
     const bool alone = !controller.usb_path;
-    if (alone_running() || (alone && (running() > 0 || !to_reset.empty()))) continue;  // its turn comes
+    if (alone_running() || (alone && (running() > 0 || !to_reset.empty()))) {  // its turn comes
+      settling.insert(key);
+      continue;
+    }
     slots_[key] = Slot{.running = true, .alone = alone};
     to_reset.push_back(controller);
   }
@@ -36,6 +44,7 @@ std::vector<ConnectedController> BenchSlots::look(const std::vector<ConnectedCon
     if (!state.running) state.missed_looks = seen.contains(key) ? 0 : state.missed_looks + 1;
     slot = state.running || state.missed_looks < kLooksToLeave ? std::next(slot) : slots_.erase(slot);
   }
+  settling_ = std::move(settling);  // one that left meanwhile starts afresh
   return to_reset;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,9 @@ namespace kelo::cli {
 // until it has left and something appears in its place. A place is the
 // USB path; a controller without one is keyed by its port, reset only when
 // nothing else runs, and nothing else starts while it runs (its scope is
-// the whole bus).
+// the whole bus). A controller is reset from the second look in a row that
+// lists it: a port is listed as soon as the kernel names it, before the
+// system has given the user access to it (udev, the driver on Windows).
 class BenchSlots {
  public:
   // One look at the listing's controllers: those to reset now.
@@ -39,6 +42,7 @@ class BenchSlots {
   bool alone_running() const;
 
   std::map<std::string, Slot> slots_;
+  std::set<std::string> settling_;  // listed by the last look, not yet reset
 };
 
 // The key of a controller's place: its USB path, or its port without one.
