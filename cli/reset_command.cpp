@@ -94,15 +94,20 @@ std::string port_missed(const std::string& port, const std::vector<ConnectedCont
   return text;
 }
 
+// The closing table's order: the bench's slots, a reset's rows in the order they ended.
+void sort_into_slot_order(std::vector<ResetSummary>& rows) {
+  std::ranges::stable_sort(rows, [](const ResetSummary& left, const ResetSummary& right) {
+    return in_slot_order(left.controller, right.controller);
+  });
+}
+
 std::vector<ResetSummary> summary_rows(const ResetPlan& plan, const std::vector<ResetOutcome>& outcomes) {
   std::vector<ResetSummary> rows;
   std::size_t index = 0;
   for (const auto* part : {&plan.together, &plan.one_by_one}) {
     for (const auto& reset : *part) rows.push_back({reset.controller, outcomes[index++]});
   }
-  std::ranges::stable_sort(rows, [](const ResetSummary& left, const ResetSummary& right) {
-    return in_slot_order(left.controller, right.controller);
-  });
+  sort_into_slot_order(rows);
   return rows;
 }
 
@@ -114,9 +119,7 @@ int watch_bench(CommandContext& context) {
   context.reporter.note({}, "watching for controllers: each one plugged in is reset; Ctrl-C ends");
   std::vector<ResetSummary> resets;
   run_interruptible([&] { resets = watch.run(); }, [&] { watch.stop(); });
-  std::ranges::stable_sort(resets, [](const ResetSummary& left, const ResetSummary& right) {
-    return in_slot_order(left.controller, right.controller);
-  });
+  sort_into_slot_order(resets);
   context.reporter.summary(resets);
   return kExitInterrupted;
 }

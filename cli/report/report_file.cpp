@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 
 #include "device/images/image_check.h"
 #include "device/images/sha256_sums.h"
@@ -50,18 +49,12 @@ bool ReportFile::lost_any() const {
 }
 
 ImageDigests listed_image_digests(const std::filesystem::path& resource_dir) {
-  std::ifstream file(resource_dir / "firmware" / std::string(device::kSha256SumsName), std::ios::binary);
-  if (!file) return {};
-  std::ostringstream text;
-  text << file.rdbuf();
-  const auto sums = device::parse_sha256_sums(text.str());
-  if (!sums) return {};
-  const auto digest_of = [&](std::string_view name) -> std::optional<std::string> {
-    const auto found = sums->digests.find(name);
-    if (found == sums->digests.end()) return std::nullopt;
-    return device::hex_text(found->second);
+  const auto digest_of = [&](std::string_view image) -> std::optional<std::string> {
+    const auto listed = device::listed_digest(resource_dir, image);
+    if (!listed) return std::nullopt;
+    return device::hex_text(*listed);
   };
-  return {digest_of("setup.bin"), digest_of("program.bin")};
+  return {digest_of("firmware/setup.bin"), digest_of("firmware/program.bin")};
 }
 
 }  // namespace kelo::cli

@@ -33,7 +33,6 @@ class FailureJournal final : public device::RunJournal {
 
  private:
   void pass_on(std::string_view text, bool failure) noexcept {
-    if (&next_ == &device::RunJournal::none()) return;
     try {
       const std::string line = lead_ + std::string(text);
       failure ? next_.failure(line) : next_.note(line);

@@ -48,21 +48,15 @@ std::expected<std::string, std::string> read_sums_text(const std::filesystem::pa
 std::expected<void, std::string> check_image(const DeviceServices& services, std::string_view relative_path,
                                              ImageFile& image) {
   const std::string shown(relative_path);
-  const auto [sums_path, name] = listed_name(relative_path);
-  const auto text = read_sums_text(services.resource_dir, sums_path);
-  if (!text) return std::unexpected(text.error());
-  const auto sums = parse_sha256_sums(*text);
-  if (!sums)
-    return std::unexpected(sums_path + " line " + std::to_string(sums.error().line) + " " +
-                           sums.error().what);
-  const auto listed = sums->digests.find(name);
-  if (listed == sums->digests.end()) return std::unexpected(shown + " is not listed in " + sums_path);
+  const std::string sums_path = listed_name(relative_path).sums_path;
+  const auto listed = listed_digest(services.resource_dir, relative_path);
+  if (!listed) return std::unexpected(listed.error());
 
   const auto found = sha256_of(image);
   if (!found) return std::unexpected(shown + ": no SHA-256 (" + found.error() + ")");
-  if (*found != listed->second) {
+  if (*found != *listed) {
     services.journal.note("image " + shown + " has SHA-256 " + hex_text(*found) + "; " + sums_path +
-                          " lists " + hex_text(listed->second));
+                          " lists " + hex_text(*listed));
     return std::unexpected(shown + ": SHA-256 differs from " + sums_path);
   }
   services.journal.note("image " + shown + " matches " + sums_path + " (SHA-256 " + hex_text(*found) + ")");
@@ -70,6 +64,21 @@ std::expected<void, std::string> check_image(const DeviceServices& services, std
 }
 
 }  // namespace
+
+std::expected<Sha256Digest, std::string> listed_digest(const std::filesystem::path& resource_dir,
+                                                       std::string_view relative_path) {
+  const auto [sums_path, name] = listed_name(relative_path);
+  const auto text = read_sums_text(resource_dir, sums_path);
+  if (!text) return std::unexpected(text.error());
+  const auto sums = parse_sha256_sums(*text);
+  if (!sums)
+    return std::unexpected(sums_path + " line " + std::to_string(sums.error().line) + " " +
+                           sums.error().what);
+  const auto listed = sums->digests.find(name);
+  if (listed == sums->digests.end())
+    return std::unexpected(std::string(relative_path) + " is not listed in " + sums_path);
+  return listed->second;
+}
 
 std::expected<void, DeviceError> check_images(const DeviceServices& services,
                                               std::initializer_list<std::string_view> relative_paths) {
